@@ -1,0 +1,123 @@
+#pragma once
+// The engine core: the current scene, the frame, delayed calls, requests made
+// by handlers (scene load, quit), and the services behind the narrow interface.
+
+#include "platform/core/Internal.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Settings.h"
+
+namespace engine {
+
+class FilePrefsStore;
+
+// What the game does that a person would notice. Front ends implement it.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void OnLog(const std::string& /*line*/) {}
+  virtual void OnSound(const std::string& /*owner*/, int /*clip*/, const std::string& /*clipName*/) {}
+  virtual void OnSceneStart(const std::string& /*name*/) {}
+  virtual void OnUrl(const std::string& /*address*/) {}
+  virtual void OnQuit() {}
+};
+
+struct FrameInput {
+  std::vector<Vec2> taps;        // screen pixels, origin top-left
+  std::optional<Vec2> pointer;   // screen pixels, origin top-left
+  bool back = false;             // the Back key went down
+};
+
+struct DelayedCall {
+  ControllerHost* target = nullptr;
+  const HandlerInfo* handler = nullptr;
+  double due = 0;
+};
+
+class Engine {
+ public:
+  Engine(Settings settings, FilePrefsStore& prefs, Observer& observer);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine the narrow interface talks to (the most recently constructed live one).
+  static Engine* Current();
+
+  // Loads content/scenes/NAME.yaml now: construction, then creation handlers.
+  // On errors the current scene stays and the errors are returned.
+  std::vector<std::string> LoadScene(const std::string& name);
+  // The same from YAML text (tests); `file` names it in errors.
+  std::vector<std::string> LoadSceneText(const std::string& yaml, const std::string& file = "<text>");
+
+  // One frame: input, per-frame handlers, taps, animations, delayed calls,
+  // then a requested scene load or quit.
+  void Frame(const FrameInput& input, float dt);
+
+  Scene* scene() const { return scene_.get(); }
+  const Settings& settings() const { return settings_; }
+  FilePrefsStore& prefs() const { return prefs_; }
+  double time() const { return time_; }
+  std::uint64_t frameNumber() const { return frame_; }
+  bool quitRequested() const { return quit_; }
+  // Errors of a scene requested by a handler that could not be started.
+  const std::vector<std::string>& fatalErrors() const { return fatal_; }
+
+  // Whether anything will change without input: a playing animation, a
+  // delayed call, a pending request. The desktop loop sleeps when not.
+  bool Busy() const;
+  // Seconds until the next delayed call is due, if any.
+  std::optional<double> NextDue() const;
+
+  // Runs a handler as a control would, keeping the engine consistent.
+  void Call(ControllerHost& host, const HandlerInfo& handler);
+  void RunActions(const std::vector<Action>& actions);
+  // Delivers one tap at a screen point, as in step 3 of a frame.
+  void DeliverTap(Vec2 screen);
+
+  // Services behind the narrow interface.
+  void Log(const std::string& line);
+  void SetActive(Node& node, bool active);
+  void RequestScene(const std::string& name);
+  void RequestQuit();
+  void OpenUrl(const std::string& address);
+  void PlaySound(const std::string& owner, int clip, const std::string& clipName);
+  void Invoke(ControllerHost& host, const std::string& handler, float seconds);
+  bool BackDown() const { return back_; }
+  Vec2 PointerScreen() const { return pointer_; }  // origin top-left
+  RuntimePlatform platform() const { return platform_; }
+  std::string contentDir() const { return contentDir_; }
+
+ private:
+  std::vector<std::string> Start(std::unique_ptr<Scene> scene);
+  void AdvanceAnimations(float dt);
+  void RunDelayedCalls();
+  void Restart(Node& n);
+
+  Settings settings_;
+  FilePrefsStore& prefs_;
+  Observer& observer_;
+  Engine* previous_ = nullptr;
+  std::string contentDir_;
+  RuntimePlatform platform_ = RuntimePlatform::Desktop;
+  std::unique_ptr<Scene> scene_;
+  std::vector<DelayedCall> delayed_;
+  std::optional<std::string> pendingScene_;
+  std::vector<std::string> fatal_;
+  bool quit_ = false;
+  bool back_ = false;
+  Vec2 pointer_{kCanvasWidth / 2, kCanvasHeight / 2};
+  double time_ = 0;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace engine

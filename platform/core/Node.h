@@ -1,0 +1,134 @@
+#pragma once
+// The scene tree: objects with an active flag, a local position, a size, a
+// pivot, an optional drawable, mask, tap control, cover and animation.
+
+#include "platform/core/Internal.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Controller.h"
+#include "platform/Vector3.h"
+
+namespace engine {
+
+struct Node;
+
+struct Vec2 {
+  float x = 0;
+  float y = 0;
+};
+
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+enum class Shape { None, Rect, Ellipse, Polygon, Line, Text, Image };
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+// What an object draws inside its own rectangle (size, pivot); polygon and
+// line points are relative to the object's pivot point, in canvas units.
+struct Drawable {
+  Shape shape = Shape::None;
+  Color fill{0, 0, 0, 0};
+  Color stroke{0, 0, 0, 0};
+  float strokeWidth = 0;
+  float radius = 0;  // rounded corners of a rectangle
+  std::vector<Vec2> points;
+  std::string text;
+  float fontSize = 32;
+  Color textColor{0, 0, 0, 255};
+  HAlign align = HAlign::Center;
+  VAlign valign = VAlign::Middle;
+  bool wrap = false;
+  bool bold = false;
+  std::string image;  // path relative to the content folder
+};
+
+struct ControllerHost;
+
+// One step of a tap control or an animation event.
+struct Action {
+  enum class Kind { Call, Show, Hide };
+  Kind kind = Kind::Call;
+  ControllerHost* target = nullptr;  // Call
+  const HandlerInfo* handler = nullptr;
+  Node* node = nullptr;  // Show, Hide
+};
+
+enum class Ease { Linear, In, Out, InOut, Step };
+enum class Prop { X, Y, Alpha, Scale, ScaleX, ScaleY, Rotation };
+
+struct Key {
+  float time = 0;
+  float value = 0;
+  Ease ease = Ease::Linear;  // how the value moves from the previous key to this one
+};
+
+struct Track {
+  Node* target = nullptr;
+  Prop prop = Prop::X;
+  std::vector<Key> keys;
+  float Sample(float t) const;
+};
+
+struct AnimEvent {
+  float time = 0;
+  std::vector<Action> actions;
+};
+
+struct Animation {
+  float length = 0;
+  bool loop = false;
+  std::vector<Track> tracks;
+  std::vector<AnimEvent> events;  // sorted by time
+  // Playback state.
+  float time = 0;
+  bool fresh = true;      // restarted and not yet advanced: events at 0 still due
+  bool finished = false;
+  std::uint64_t generation = 0;  // bumped on every restart
+};
+
+// A controller attached to an object, with what the engine needs to name it.
+struct ControllerHost {
+  const ClassInfo* info = nullptr;
+  std::unique_ptr<Controller> controller;
+  Node* node = nullptr;
+  std::size_t order = 0;  // scene order
+  std::string Label() const;  // "Class@/path"
+};
+
+struct Node {
+  std::string name;
+  Node* parent = nullptr;
+  std::vector<std::unique_ptr<Node>> children;
+
+  bool active = true;
+  Vector3 position;  // local, of the pivot point, relative to the parent's pivot point
+  Vec2 size;
+  Vec2 pivot{0.5f, 0.5f};
+  bool hasSize = false;  // a UI element: has a rectangle of its own
+  float scaleX = 1, scaleY = 1;
+  float alpha = 1;
+  float rotation = 0;  // degrees, counter-clockwise
+
+  Drawable drawable;
+  bool mask = false;   // clips the children to this object's rectangle
+  bool cover = false;  // takes taps, calls nothing
+  std::vector<Action> tap;
+  bool isControl = false;
+  std::unique_ptr<Animation> animation;
+  std::vector<ControllerHost*> controllers;
+
+  // Where the object was declared, for diagnostics.
+  std::string file;
+  int line = 0;
+
+  std::string Path() const;
+  bool ActiveInHierarchy() const;
+};
+
+}  // namespace engine
