@@ -84,6 +84,9 @@ class Engine {
   // Delivers one tap at a screen point, as in step 3 of a frame.
   void DeliverTap(Vec2 screen);
 
+  // Carries out a requested scene load or quit now (the end of a frame).
+  void ProcessRequests();
+
   // Services behind the narrow interface.
   void Log(const std::string& line);
   void SetActive(Node& node, bool active);
@@ -94,11 +97,12 @@ class Engine {
   void Invoke(ControllerHost& host, const std::string& handler, float seconds);
   bool BackDown() const { return back_; }
   Vec2 PointerScreen() const { return pointer_; }  // origin top-left
+  void SetPointer(Vec2 screen) { pointer_ = screen; }
   RuntimePlatform platform() const { return platform_; }
   std::string contentDir() const { return contentDir_; }
 
  private:
-  std::vector<std::string> Start(std::unique_ptr<Scene> scene);
+  std::vector<std::string> Start(std::unique_ptr<Scene> scene, std::vector<std::string> errors);
   void AdvanceAnimations(float dt);
   void RunDelayedCalls();
   void Restart(Node& n);

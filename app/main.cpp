@@ -1,0 +1,135 @@
+// escape-room: the desktop game, or the headless script runner.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Scripts/Controllers.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Settings.h"
+#include "platform/headless/ScriptRunner.h"
+#include "platform/prefs/FilePrefsStore.h"
+#ifdef ESCAPE_HAVE_SDL
+#include "platform/sdl/Desktop.h"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: escape-room [options]\n"
+    "  (no options)            play the game in a window\n"
+    "  --headless --script F   play script F with no window (F '-' reads standard input)\n"
+    "  --script F              play script F in the window\n"
+    "  --prefs PATH            the saved-progress file (default: the user's data folder)\n"
+    "  --fresh-prefs           start from no saved progress (removes the --prefs file first)\n"
+    "  --content DIR           the content folder\n"
+    "  --platform NAME         the platform reported to the game: desktop or android\n"
+    "  --set NAME=VALUE        override a setting of content/settings.yaml\n"
+    "  --window WxH            window size in pixels\n"
+    "  --screenshot FILE       write a PNG of the window and exit (with --after SECONDS)\n"
+    "  --record FILE           write this session's input as a script\n";
+
+struct Options {
+  bool headless = false;
+  std::optional<std::string> script, prefs, content, window, screenshot, record;
+  double after = 0;
+  bool freshPrefs = false;
+  std::vector<std::string> overrides;
+};
+
+int Fail(const std::string& message) {
+  std::cerr << "escape-room: " << message << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    std::optional<std::string>* slot = nullptr;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--fresh-prefs") o.freshPrefs = true;
+    else if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
+    else if (a == "--script") slot = &o.script;
+    else if (a == "--prefs") slot = &o.prefs;
+    else if (a == "--content") slot = &o.content;
+    else if (a == "--window") slot = &o.window;
+    else if (a == "--screenshot") slot = &o.screenshot;
+    else if (a == "--record") slot = &o.record;
+    else if (a == "--after" || a == "--set" || a == "--platform") {
+      auto v = value();
+      if (!v) return Fail(a + " needs a value");
+      if (a == "--after") {
+        try { o.after = std::stod(*v); } catch (...) { return Fail("--after needs seconds, got '" + *v + "'"); }
+      } else {
+        o.overrides.push_back(a == "--platform" ? "platform=" + *v : *v);
+      }
+      continue;
+    } else return Fail("unknown option '" + a + "'");
+    if (slot) {
+      auto v = value();
+      if (!v) return Fail(a + " needs a value");
+      *slot = *v;
+    }
+  }
+
+  engine::ClassRegistry::Instance().Add(ControllerClasses());
+
+  std::string content = o.content.value_or(ESCAPE_CONTENT_DIR);
+  engine::Settings settings;
+  try {
+    std::string file = (std::filesystem::path(content) / "settings.yaml").string();
+    if (std::filesystem::exists(file)) settings = engine::Settings::Load(file);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
+  }
+  settings.Set("content", content);
+  for (auto& ov : o.overrides)
+    if (auto error = settings.Override(ov); !error.empty()) return Fail(error);
+  if (auto p = settings.Get("platform", "desktop"); p != "desktop" && p != "android")
+    return Fail("platform is desktop or android, got '" + p + "'");
+
+  std::string prefs = o.prefs.value_or(engine::FilePrefsStore::DefaultPath());
+  if (o.freshPrefs) {
+    if (!o.prefs) return Fail("--fresh-prefs needs --prefs PATH (it removes that file)");
+    std::error_code ec;
+    std::filesystem::remove(prefs, ec);
+  }
+
+  if (o.headless) {
+    if (!o.script) return Fail("--headless needs --script FILE");
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (*o.script != "-") {
+      file.open(*o.script);
+      if (!file) return Fail("cannot read script '" + *o.script + "'");
+      in = &file;
+    }
+    engine::ScriptRunner runner(settings, prefs, std::cout);
+    return runner.Run(*in);
+  }
+#ifdef ESCAPE_HAVE_SDL
+  DesktopOptions d;
+  d.settings = settings;
+  d.prefsPath = prefs;
+  d.script = o.script;
+  d.window = o.window;
+  d.screenshot = o.screenshot;
+  d.screenshotAfter = o.after;
+  d.record = o.record;
+  return RunDesktop(d);
+#else
+  return Fail("this build has no window; run with --headless --script FILE");
+#endif
+}

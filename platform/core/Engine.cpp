@@ -1,0 +1,299 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/core/SceneLoader.h"
+#include "platform/prefs/FilePrefsStore.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+
+float Eased(Ease e, float f) {
+  switch (e) {
+    case Ease::Linear: return f;
+    case Ease::In: return f * f;
+    case Ease::Out: return 1 - (1 - f) * (1 - f);
+    case Ease::InOut: return f < 0.5f ? 2 * f * f : 1 - 2 * (1 - f) * (1 - f);
+    case Ease::Step: return f < 1 ? 0.f : 1.f;
+  }
+  return f;
+}
+
+void Apply(Node& n, Prop p, float v) {
+  switch (p) {
+    case Prop::X: n.position.x = v; break;
+    case Prop::Y: n.position.y = v; break;
+    case Prop::Alpha: n.alpha = std::clamp(v, 0.f, 1.f); break;
+    case Prop::Scale: n.scaleX = n.scaleY = v; break;
+    case Prop::ScaleX: n.scaleX = v; break;
+    case Prop::ScaleY: n.scaleY = v; break;
+    case Prop::Rotation: n.rotation = v; break;
+  }
+}
+
+void Pose(Animation& a, Node& self) {
+  for (auto& t : a.tracks) Apply(t.target ? *t.target : self, t.prop, t.Sample(a.time));
+}
+
+}  // namespace
+
+float Track::Sample(float t) const {
+  if (keys.empty()) return 0;
+  if (t <= keys.front().time) return keys.front().value;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    const Key& b = keys[i];
+    if (t <= b.time) {
+      const Key& a = keys[i - 1];
+      float span = b.time - a.time;
+      float f = span > 0 ? (t - a.time) / span : 1.f;
+      return a.value + (b.value - a.value) * Eased(b.ease, f);
+    }
+  }
+  return keys.back().value;
+}
+
+Engine::Engine(Settings settings, FilePrefsStore& prefs, Observer& observer)
+    : settings_(std::move(settings)), prefs_(prefs), observer_(observer), previous_(g_current) {
+  contentDir_ = settings_.Get("content", "content");
+  platform_ = settings_.Get("platform", "desktop") == "android" ? RuntimePlatform::Android : RuntimePlatform::Desktop;
+  g_current = this;
+}
+
+Engine::~Engine() {
+  scene_.reset();
+  if (g_current == this) g_current = previous_;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+std::vector<std::string> Engine::LoadScene(const std::string& name) {
+  namespace fs = std::filesystem;
+  if (name.empty() || name.find_first_of("/\\.") != std::string::npos)
+    return {"no scene named '" + name + "'"};
+  std::string path = (fs::path(contentDir_) / "scenes" / (name + ".yaml")).string();
+  if (!fs::exists(path)) return {path + ": error: no scene named '" + name + "'"};
+  LoadOptions options;
+  std::vector<std::string> errors;
+  std::string sounds = (fs::path(contentDir_) / "sounds" / "sounds.yaml").string();
+  if (fs::exists(sounds)) options.clipNames = ReadClipNames(sounds, &errors);
+  LoadResult r = LoadSceneFile(path, options);
+  errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+  if (r.scene && r.scene->name != name)
+    errors.push_back(path + ":1: error: the file names its scene '" + r.scene->name + "', expected '" + name + "'");
+  return Start(std::move(r.scene), std::move(errors));
+}
+
+std::vector<std::string> Engine::LoadSceneText(const std::string& yaml, const std::string& file) {
+  LoadResult r = engine::LoadSceneText(yaml, file, LoadOptions{});
+  return Start(std::move(r.scene), std::move(r.errors));
+}
+
+std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector<std::string> errors) {
+  if (!errors.empty() || !scene) {
+    if (errors.empty()) errors.push_back("the scene could not be read");
+    return errors;
+  }
+  // Delayed calls belong to the scene they were made in.
+  delayed_.clear();
+  pendingScene_.reset();
+  scene_ = std::move(scene);
+  observer_.OnSceneStart(scene_->name);
+  // Animations of what is shown start from their beginning.
+  if (scene_->root && scene_->root->active) Restart(*scene_->root);
+  for (std::size_t i = 0; i < scene_->hosts.size(); ++i) {
+    ControllerHost& h = *scene_->hosts[i];
+    if (h.info->onCreate) h.info->onCreate(*h.controller);
+  }
+  return {};
+}
+
+void Engine::Restart(Node& n) {
+  if (n.animation) {
+    Animation& a = *n.animation;
+    a.time = 0;
+    a.fresh = true;
+    a.finished = false;
+    ++a.generation;
+    Pose(a, n);
+  }
+  for (auto& c : n.children)
+    if (c->active) Restart(*c);
+}
+
+void Engine::SetActive(Node& node, bool active) {
+  if (node.active == active) return;
+  node.active = active;
+  if (active && node.ActiveInHierarchy()) Restart(node);
+}
+
+void Engine::Frame(const FrameInput& input, float dt) {
+  ++frame_;
+  if (input.pointer) pointer_ = *input.pointer;
+  back_ = input.back;
+  if (scene_) {
+    // Per-frame handlers of the shown controllers, in scene order.
+    for (std::size_t i = 0; i < scene_->hosts.size(); ++i) {
+      ControllerHost& h = *scene_->hosts[i];
+      if (h.info->onFrame && h.node->ActiveInHierarchy()) h.info->onFrame(*h.controller);
+    }
+    for (Vec2 tap : input.taps) DeliverTap(tap);
+    AdvanceAnimations(dt);
+  }
+  time_ += dt;
+  if (scene_) RunDelayedCalls();
+  back_ = false;
+  ProcessRequests();
+}
+
+void Engine::DeliverTap(Vec2 screen) {
+  pointer_ = screen;
+  if (!scene_) return;
+  Node* hit = scene_->HitTest(ScreenToCanvas(screen));
+  if (hit && hit->isControl) RunActions(hit->tap);
+}
+
+void Engine::RunActions(const std::vector<Action>& actions) {
+  for (const Action& a : actions) {
+    switch (a.kind) {
+      case Action::Kind::Call: Call(*a.target, *a.handler); break;
+      case Action::Kind::Show: SetActive(*a.node, true); break;
+      case Action::Kind::Hide: SetActive(*a.node, false); break;
+    }
+  }
+}
+
+void Engine::Call(ControllerHost& host, const HandlerInfo& handler) { handler.call(*host.controller); }
+
+void Engine::AdvanceAnimations(float dt) {
+  struct Due {
+    float offset;  // seconds into this frame
+    std::size_t order;
+    Node* node;
+    std::uint64_t generation;
+    const AnimEvent* event;
+  };
+  std::vector<Node*> playing;
+  scene_->ForEach([&](Node& n) {
+    if (n.animation && !n.animation->finished && n.ActiveInHierarchy()) playing.push_back(&n);
+  });
+  std::vector<Due> due;
+  for (std::size_t i = 0; i < playing.size(); ++i) {
+    Node& n = *playing[i];
+    Animation& a = *n.animation;
+    float t0 = a.time, t1 = a.time + dt;
+    bool includeStart = a.fresh;
+    a.fresh = false;
+    float cycleStart = 0;  // time of this frame's window, relative to t0
+    float from = t0;
+    // A looping animation may wrap within one frame; walk its cycles.
+    for (int guard = 0; guard < 1000; ++guard) {
+      float to = a.length > 0 ? std::min(t1 - cycleStart, a.length) : t1 - cycleStart;
+      for (const AnimEvent& e : a.events) {
+        bool in = includeStart ? (e.time >= from && e.time <= to) : (e.time > from && e.time <= to);
+        if (in) due.push_back({cycleStart + e.time - t0, i, &n, a.generation, &e});
+      }
+      if (!a.loop || a.length <= 0 || t1 - cycleStart < a.length) break;
+      cycleStart += a.length;
+      from = 0;
+      includeStart = true;
+    }
+    if (a.loop && a.length > 0) {
+      a.time = std::fmod(t1, a.length);
+    } else if (a.length > 0 && t1 >= a.length) {
+      a.time = a.length;
+      a.finished = true;
+    } else {
+      a.time = t1;
+    }
+    Pose(a, n);
+  }
+  std::stable_sort(due.begin(), due.end(), [](const Due& x, const Due& y) {
+    return x.offset != y.offset ? x.offset < y.offset : x.order < y.order;
+  });
+  for (const Due& d : due) {
+    // An event's animation that was hidden or restarted since no longer fires.
+    if (d.node->animation->generation != d.generation || !d.node->ActiveInHierarchy()) continue;
+    RunActions(d.event->actions);
+  }
+}
+
+void Engine::Invoke(ControllerHost& host, const std::string& handler, float seconds) {
+  const HandlerInfo* h = host.info->FindHandler(handler);
+  if (!h) {
+    std::cerr << "warning: Invoke(\"" << handler << "\") on " << host.Label() << ": " << host.info->name
+              << " has no such handler\n";
+    return;
+  }
+  delayed_.push_back({&host, h, time_ + std::max(0.f, seconds)});
+}
+
+void Engine::RunDelayedCalls() {
+  std::vector<DelayedCall> now;
+  auto split = std::stable_partition(delayed_.begin(), delayed_.end(),
+                                     [&](const DelayedCall& c) { return c.due > time_ + 1e-9; });
+  now.assign(split, delayed_.end());
+  delayed_.erase(split, delayed_.end());
+  std::stable_sort(now.begin(), now.end(), [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
+  for (auto& c : now) Call(*c.target, *c.handler);
+}
+
+std::optional<double> Engine::NextDue() const {
+  std::optional<double> best;
+  for (auto& c : delayed_)
+    if (!best || c.due < *best) best = c.due;
+  if (best) return std::max(0.0, *best - time_);
+  return best;
+}
+
+bool Engine::Busy() const {
+  if (pendingScene_ || quit_ || !delayed_.empty()) return true;
+  if (!scene_) return false;
+  bool busy = false;
+  scene_->ForEach([&](Node& n) {
+    if (!busy && n.animation && !n.animation->finished && n.ActiveInHierarchy()) busy = true;
+  });
+  return busy;
+}
+
+void Engine::ProcessRequests() {
+  if (pendingScene_ && !quit_) {
+    std::string name = *pendingScene_;
+    pendingScene_.reset();
+    auto errors = LoadScene(name);
+    if (!errors.empty()) {
+      // Never run half-bound: the game stops with the errors.
+      fatal_ = errors;
+      for (auto& e : errors) std::cerr << e << "\n";
+      quit_ = true;
+    }
+  }
+  if (quit_ && scene_) {
+    observer_.OnQuit();
+    delayed_.clear();
+    scene_.reset();
+  }
+}
+
+void Engine::Log(const std::string& line) { observer_.OnLog(line); }
+void Engine::RequestScene(const std::string& name) { pendingScene_ = name; }
+void Engine::RequestQuit() { quit_ = true; }
+
+void Engine::OpenUrl(const std::string& address) {
+  // Only web pages, and never through a shell.
+  if (address.rfind("https://", 0) != 0 || address.find_first_of(" \t\r\n\"'`") != std::string::npos) {
+    std::cerr << "warning: refusing to open '" << address << "': only https addresses are opened\n";
+    return;
+  }
+  observer_.OnUrl(address);
+}
+
+void Engine::PlaySound(const std::string& owner, int clip, const std::string& clipName) {
+  observer_.OnSound(owner, clip, clipName);
+}
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+// The narrow interface the controllers see, forwarded to the current engine.
+
+#include <iostream>
+
+#include "platform/Application.h"
+#include "platform/Camera.h"
+#include "platform/Debug.h"
+#include "platform/Input.h"
+#include "platform/PrefsStore.h"
+#include "platform/SceneManager.h"
+#include "platform/SceneObject.h"
+#include "platform/SoundSet.h"
+#include "platform/UiRect.h"
+#include "platform/core/Engine.h"
+#include "platform/prefs/FilePrefsStore.h"
+
+namespace {
+
+using engine::Engine;
+
+// A field the scene left unbound does nothing; say so once, on the engine's
+// own channel, never in the game's debug log.
+bool Usable(const engine::Node* node, const std::string& label, bool& warned) {
+  if (node) return true;
+  if (!warned) {
+    std::cerr << "warning: " << (label.empty() ? std::string("a scene reference") : label)
+              << " is not bound in the scene; using it does nothing\n";
+    warned = true;
+  }
+  return false;
+}
+
+engine::FilePrefsStore& Store() {
+  if (Engine* e = Engine::Current()) return e->prefs();
+  static engine::FilePrefsStore memory;
+  return memory;
+}
+
+}  // namespace
+
+void SceneObject::SetActive(bool active) {
+  if (!Usable(node_, label_, warned_)) return;
+  if (Engine* e = Engine::Current()) e->SetActive(*node_, active);
+  else node_->active = active;
+}
+
+bool SceneObject::activeSelf() const { return Usable(node_, label_, warned_) && node_->active; }
+
+void UiRect::SetLocalPosition(Vector3 p) {
+  if (Usable(node_, label_, warned_)) node_->position = p;
+}
+
+Vector3 UiRect::localPosition() const { return Usable(node_, label_, warned_) ? node_->position : Vector3{}; }
+
+void SoundSet::Attach() { attached_ = true; }
+
+void SoundSet::Play(int clip) {
+  if (!attached_) {
+    std::cerr << "warning: " << owner_ << " played clip " << clip << " before attaching its sound source\n";
+    return;
+  }
+  if (clip < 0 || static_cast<std::size_t>(clip) >= clips_.size()) {
+    std::cerr << "warning: " << owner_ << " has no clip " << clip << " (its list holds " << clips_.size() << ")\n";
+    return;
+  }
+  if (Engine* e = Engine::Current()) e->PlaySound(owner_, clip, clips_[static_cast<std::size_t>(clip)]);
+}
+
+namespace PrefsStore {
+void SetInt(const std::string& key, std::int32_t value) { Store().Set(key, value); }
+std::int32_t GetInt(const std::string& key) { return Store().Get(key); }
+bool HasKey(const std::string& key) { return Store().Has(key); }
+void Save() {
+  std::string error = Store().Flush();
+  // The game goes on with what it has; the player's progress stays in memory.
+  if (!error.empty()) std::cerr << "warning: saving progress failed: " << error << "\n";
+}
+void DeleteAll() { Store().DeleteAll(); }
+}  // namespace PrefsStore
+
+namespace Debug {
+void Log(const std::string& line) {
+  if (Engine* e = Engine::Current()) e->Log(line);
+}
+}  // namespace Debug
+
+namespace SceneManager {
+void LoadScene(const std::string& name) {
+  if (Engine* e = Engine::Current()) e->RequestScene(name);
+}
+}  // namespace SceneManager
+
+namespace Application {
+RuntimePlatform platform() {
+  Engine* e = Engine::Current();
+  return e ? e->platform() : RuntimePlatform::Desktop;
+}
+void OpenURL(const std::string& url) {
+  if (Engine* e = Engine::Current()) e->OpenUrl(url);
+}
+void Quit() {
+  if (Engine* e = Engine::Current()) e->RequestQuit();
+}
+}  // namespace Application
+
+namespace Input {
+bool GetKeyDown(KeyCode key) {
+  Engine* e = Engine::Current();
+  return e && key == KeyCode::Escape && e->BackDown();
+}
+Vector3 mousePosition() {
+  Engine* e = Engine::Current();
+  engine::Vec2 p = e ? e->PointerScreen() : engine::Vec2{engine::kCanvasWidth / 2, engine::kCanvasHeight / 2};
+  return {p.x, engine::kCanvasHeight - p.y, 0};
+}
+}  // namespace Input
+
+namespace Camera {
+Vector3 ScreenToWorldPoint(Vector3 s) {
+  return {s.x - engine::kCanvasWidth / 2, s.y - engine::kCanvasHeight / 2, s.z};
+}
+}  // namespace Camera

@@ -1,0 +1,652 @@
+#include "platform/core/SceneLoader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include <yaml-cpp/yaml.h>
+
+#include "platform/core/Binder.h"
+#include "platform/core/ClassRegistry.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Where {
+  std::string file;
+  int line = 0;
+};
+
+// A reference to an object or a handler, resolved once the whole tree exists.
+struct ActionSpec {
+  Where at;
+  Action::Kind kind = Action::Kind::Call;
+  std::string cls, handler, onPath;  // Call
+  std::string path;                  // Show, Hide
+};
+
+struct PendingActions {
+  std::vector<Action>* dest;
+  std::vector<ActionSpec> specs;
+};
+
+struct PendingTrack {
+  Track* track;
+  std::string path;
+  Where at;
+};
+
+struct FieldSpec {
+  std::string path;
+  Where at;
+};
+
+struct ControllerSpec {
+  Node* node;
+  Where at;
+  std::string cls;
+  std::vector<std::pair<std::string, FieldSpec>> fields;
+  std::optional<std::vector<std::string>> clips;
+  Where clipsAt;
+};
+
+class Loader {
+ public:
+  explicit Loader(const LoadOptions& o) : options_(o) {}
+
+  LoadResult Run(const YAML::Node& doc, const std::string& file) {
+    auto scene = std::make_unique<Scene>();
+    if (!doc.IsMap()) {
+      Error({file, Line(doc)}, "a scene file must be a mapping with 'scene' and 'root'");
+      return Finish(nullptr);
+    }
+    for (auto kv : doc) {
+      std::string key = kv.first.as<std::string>();
+      if (key != "scene" && key != "root") Error({file, Line(kv.first)}, "unknown key '" + key + "'");
+    }
+    if (!doc["scene"] || !doc["scene"].IsScalar()) Error({file, Line(doc)}, "missing 'scene: NAME'");
+    else scene->name = doc["scene"].as<std::string>();
+    scene->root = std::make_unique<Node>();
+    scene->root->file = file;
+    if (!doc["root"] || !doc["root"].IsMap()) {
+      Error({file, Line(doc)}, "missing 'root:' object");
+      return Finish(nullptr);
+    }
+    stack_.push_back(Canonical(file));
+    ParseNode(doc["root"], *scene->root, file, true);
+    scene_ = scene.get();
+    Resolve();
+    return Finish(errors_.empty() ? std::move(scene) : nullptr);
+  }
+
+  void Error(const Where& w, const std::string& what) {
+    errors_.push_back(w.file + ":" + std::to_string(w.line) + ": error: " + what);
+  }
+
+ private:
+  static int Line(const YAML::Node& n) { return n.Mark().line + 1; }
+  static std::string Canonical(const std::string& f) {
+    std::error_code ec;
+    auto c = fs::weakly_canonical(f, ec);
+    return ec ? f : c.string();
+  }
+
+  LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
+
+  template <class T>
+  std::optional<T> Scalar(const YAML::Node& n, const std::string& file, const char* what) {
+    try {
+      if (!n.IsScalar()) throw YAML::Exception(n.Mark(), "");
+      return n.as<T>();
+    } catch (const YAML::Exception&) {
+      Error({file, Line(n)}, std::string("expected ") + what);
+      return std::nullopt;
+    }
+  }
+
+  // [x, y] or [x, y, z]
+  std::optional<std::vector<float>> Numbers(const YAML::Node& n, const std::string& file, std::size_t lo,
+                                            std::size_t hi, const char* what) {
+    if (!n.IsSequence() || n.size() < lo || n.size() > hi) {
+      Error({file, Line(n)}, std::string("expected ") + what);
+      return std::nullopt;
+    }
+    std::vector<float> out;
+    for (auto v : n) {
+      auto f = Scalar<float>(v, file, what);
+      if (!f) return std::nullopt;
+      out.push_back(*f);
+    }
+    return out;
+  }
+
+  std::optional<Color> ParseColor(const YAML::Node& n, const std::string& file) {
+    auto s = Scalar<std::string>(n, file, "a colour #rrggbb or #rrggbbaa");
+    if (!s) return std::nullopt;
+    auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    if ((s->size() != 7 && s->size() != 9) || (*s)[0] != '#') {
+      Error({file, Line(n)}, "expected a colour #rrggbb or #rrggbbaa, got '" + *s + "'");
+      return std::nullopt;
+    }
+    std::uint8_t parts[4] = {0, 0, 0, 255};
+    for (std::size_t i = 1; i < s->size(); i += 2) {
+      int a = hex((*s)[i]), b = hex((*s)[i + 1]);
+      if (a < 0 || b < 0) {
+        Error({file, Line(n)}, "expected a colour #rrggbb or #rrggbbaa, got '" + *s + "'");
+        return std::nullopt;
+      }
+      parts[(i - 1) / 2] = static_cast<std::uint8_t>(a * 16 + b);
+    }
+    return Color{parts[0], parts[1], parts[2], parts[3]};
+  }
+
+  void ParseChildren(const YAML::Node& list, Node& parent, const std::string& file) {
+    if (!list.IsSequence()) {
+      Error({file, Line(list)}, "'children' must be a list of objects");
+      return;
+    }
+    for (auto item : list) {
+      if (item.IsMap() && item["include"]) {
+        Include(item, parent, file);
+        continue;
+      }
+      auto child = std::make_unique<Node>();
+      child->parent = &parent;
+      if (ParseNode(item, *child, file, false)) AddChild(parent, std::move(child));
+    }
+  }
+
+  void AddChild(Node& parent, std::unique_ptr<Node> child) {
+    for (auto& c : parent.children)
+      if (c->name == child->name) {
+        Error({child->file, child->line}, "two objects named '" + child->name + "' under " + parent.Path() +
+                                              " (the other at line " + std::to_string(c->line) + ")");
+        return;
+      }
+    parent.children.push_back(std::move(child));
+  }
+
+  void Include(const YAML::Node& item, Node& parent, const std::string& file) {
+    if (item.size() != 1) Error({file, Line(item)}, "an include entry holds only 'include: FILE'");
+    auto rel = Scalar<std::string>(item["include"], file, "a file name after 'include'");
+    if (!rel) return;
+    std::string path = (fs::path(file).parent_path() / *rel).string();
+    std::string canon = Canonical(path);
+    if (std::find(stack_.begin(), stack_.end(), canon) != stack_.end()) {
+      Error({file, Line(item)}, "'" + *rel + "' includes itself");
+      return;
+    }
+    YAML::Node doc;
+    try {
+      doc = YAML::LoadFile(path);
+    } catch (const YAML::BadFile&) {
+      Error({file, Line(item)}, "cannot read included file '" + *rel + "'");
+      return;
+    } catch (const YAML::Exception& e) {
+      Error({path, e.mark.line + 1}, e.msg);
+      return;
+    }
+    stack_.push_back(canon);
+    if (doc.IsMap()) {
+      auto child = std::make_unique<Node>();
+      child->parent = &parent;
+      if (ParseNode(doc, *child, path, false)) AddChild(parent, std::move(child));
+    } else if (doc.IsSequence()) {
+      ParseChildren(doc, parent, path);
+    } else {
+      Error({path, 1}, "an included file holds one object or a list of objects");
+    }
+    stack_.pop_back();
+  }
+
+  bool ParseNode(const YAML::Node& y, Node& n, const std::string& file, bool isRoot) {
+    n.file = file;
+    n.line = Line(y);
+    if (!y.IsMap()) {
+      Error({file, Line(y)}, "an object must be a mapping");
+      return false;
+    }
+    static const char* kKeys[] = {"name", "active", "pos", "size", "pivot", "scale", "alpha", "rotation", "draw",
+                                  "mask", "tap", "cover", "anim", "controllers", "children"};
+    for (auto kv : y) {
+      std::string key = kv.first.as<std::string>();
+      if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+        Error({file, Line(kv.first)}, "unknown key '" + key + "'");
+    }
+    if (y["name"]) {
+      if (auto s = Scalar<std::string>(y["name"], file, "a name")) n.name = *s;
+    } else if (!isRoot) {
+      Error({file, Line(y)}, "an object needs a 'name'");
+      return false;
+    }
+    if (!isRoot && (n.name.empty() || n.name.find_first_of("/@ ") != std::string::npos)) {
+      Error({file, Line(y)}, "bad object name '" + n.name + "' (no '/', '@' or spaces)");
+      return false;
+    }
+    if (y["active"]) if (auto b = Scalar<bool>(y["active"], file, "true or false")) n.active = *b;
+    if (y["pos"]) if (auto v = Numbers(y["pos"], file, 2, 3, "a position [x, y] or [x, y, z]")) {
+      n.position = {(*v)[0], (*v)[1], v->size() > 2 ? (*v)[2] : 0.f};
+    }
+    if (y["size"]) if (auto v = Numbers(y["size"], file, 2, 2, "a size [w, h]")) {
+      n.size = {(*v)[0], (*v)[1]};
+      n.hasSize = true;
+    }
+    if (y["pivot"]) if (auto v = Numbers(y["pivot"], file, 2, 2, "a pivot [px, py]")) n.pivot = {(*v)[0], (*v)[1]};
+    if (y["scale"]) {
+      if (y["scale"].IsSequence()) {
+        if (auto v = Numbers(y["scale"], file, 2, 2, "a scale s or [sx, sy]")) n.scaleX = (*v)[0], n.scaleY = (*v)[1];
+      } else if (auto f = Scalar<float>(y["scale"], file, "a scale s or [sx, sy]")) {
+        n.scaleX = n.scaleY = *f;
+      }
+    }
+    if (y["alpha"]) if (auto f = Scalar<float>(y["alpha"], file, "an alpha 0..1")) n.alpha = *f;
+    if (y["rotation"]) if (auto f = Scalar<float>(y["rotation"], file, "a rotation in degrees")) n.rotation = *f;
+    if (y["mask"]) if (auto b = Scalar<bool>(y["mask"], file, "true or false")) n.mask = *b;
+    if (y["cover"]) if (auto b = Scalar<bool>(y["cover"], file, "true or false")) n.cover = *b;
+    if (y["draw"]) ParseDraw(y["draw"], n, file);
+    if (y["tap"]) {
+      n.isControl = true;
+      ParseActions(y["tap"], n.tap, file);
+    }
+    if ((n.isControl || n.cover || n.mask) && !n.hasSize)
+      Error({file, Line(y)}, "'" + n.name + "' is a control, cover or mask and needs a 'size'");
+    if (y["anim"]) ParseAnim(y["anim"], n, file);
+    if (y["controllers"]) ParseControllers(y["controllers"], n, file);
+    if (y["children"]) ParseChildren(y["children"], n, file);
+    return true;
+  }
+
+  void ParseDraw(const YAML::Node& d, Node& n, const std::string& file) {
+    if (!d.IsMap()) {
+      Error({file, Line(d)}, "'draw' must be a mapping with a 'shape'");
+      return;
+    }
+    static const char* kKeys[] = {"shape", "fill", "stroke", "width", "radius", "points", "text", "font",
+                                  "color", "align", "valign", "wrap", "bold", "image"};
+    for (auto kv : d) {
+      std::string key = kv.first.as<std::string>();
+      if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+        Error({file, Line(kv.first)}, "unknown drawing key '" + key + "'");
+    }
+    Drawable& dr = n.drawable;
+    auto shape = d["shape"] ? Scalar<std::string>(d["shape"], file, "a shape") : std::nullopt;
+    static const std::map<std::string, Shape> kShapes = {{"rect", Shape::Rect},       {"ellipse", Shape::Ellipse},
+                                                          {"polygon", Shape::Polygon}, {"line", Shape::Line},
+                                                          {"text", Shape::Text},       {"image", Shape::Image}};
+    if (!shape || !kShapes.count(*shape)) {
+      Error({file, Line(d)}, "'draw' needs a shape: rect, ellipse, polygon, line, text or image");
+      return;
+    }
+    dr.shape = kShapes.at(*shape);
+    if (d["fill"]) if (auto c = ParseColor(d["fill"], file)) dr.fill = *c;
+    if (d["stroke"]) if (auto c = ParseColor(d["stroke"], file)) dr.stroke = *c;
+    if (d["color"]) if (auto c = ParseColor(d["color"], file)) dr.textColor = *c;
+    if (d["width"]) if (auto f = Scalar<float>(d["width"], file, "a line width")) dr.strokeWidth = *f;
+    if (d["radius"]) if (auto f = Scalar<float>(d["radius"], file, "a corner radius")) dr.radius = *f;
+    if (d["font"]) if (auto f = Scalar<float>(d["font"], file, "a font size")) dr.fontSize = *f;
+    if (d["text"]) if (auto s = Scalar<std::string>(d["text"], file, "a text")) dr.text = *s;
+    if (d["wrap"]) if (auto b = Scalar<bool>(d["wrap"], file, "true or false")) dr.wrap = *b;
+    if (d["bold"]) if (auto b = Scalar<bool>(d["bold"], file, "true or false")) dr.bold = *b;
+    if (d["image"]) if (auto s = Scalar<std::string>(d["image"], file, "an image path")) dr.image = *s;
+    if (d["align"]) if (auto s = Scalar<std::string>(d["align"], file, "left, center or right")) {
+      if (*s == "left") dr.align = HAlign::Left;
+      else if (*s == "center") dr.align = HAlign::Center;
+      else if (*s == "right") dr.align = HAlign::Right;
+      else Error({file, Line(d["align"])}, "align is left, center or right, got '" + *s + "'");
+    }
+    if (d["valign"]) if (auto s = Scalar<std::string>(d["valign"], file, "top, middle or bottom")) {
+      if (*s == "top") dr.valign = VAlign::Top;
+      else if (*s == "middle") dr.valign = VAlign::Middle;
+      else if (*s == "bottom") dr.valign = VAlign::Bottom;
+      else Error({file, Line(d["valign"])}, "valign is top, middle or bottom, got '" + *s + "'");
+    }
+    if (d["points"]) {
+      if (!d["points"].IsSequence()) Error({file, Line(d["points"])}, "points must be a list of [x, y]");
+      else
+        for (auto p : d["points"])
+          if (auto v = Numbers(p, file, 2, 2, "a point [x, y]")) dr.points.push_back({(*v)[0], (*v)[1]});
+    }
+    bool needsPoints = dr.shape == Shape::Polygon || dr.shape == Shape::Line;
+    if (needsPoints && dr.points.size() < 2) Error({file, Line(d)}, "a polygon or line needs at least two points");
+    if (!needsPoints && !n.hasSize && dr.shape != Shape::None)
+      Error({file, Line(d)}, "a " + *shape + " fills the object's rectangle and needs a 'size'");
+    if (dr.shape == Shape::Image && dr.image.empty()) Error({file, Line(d)}, "an image needs 'image: PATH'");
+  }
+
+  void ParseActions(const YAML::Node& list, std::vector<Action>& dest, const std::string& file) {
+    PendingActions pending{&dest, {}};
+    if (!list.IsSequence()) {
+      Error({file, Line(list)}, "expected a list of actions");
+      return;
+    }
+    for (auto a : list) {
+      ActionSpec s;
+      s.at = {file, Line(a)};
+      if (a.IsScalar()) {
+        std::string text = a.as<std::string>();
+        auto at = text.find('@');
+        std::string call = text.substr(0, at);
+        if (at != std::string::npos) s.onPath = text.substr(at + 1);
+        auto dot = call.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == call.size()) {
+          Error(s.at, "expected an action Class.Handler[@PATH], show: PATH or hide: PATH; got '" + text + "'");
+          continue;
+        }
+        s.cls = call.substr(0, dot);
+        s.handler = call.substr(dot + 1);
+      } else if (a.IsMap() && a.size() == 1 && (a["show"] || a["hide"])) {
+        s.kind = a["show"] ? Action::Kind::Show : Action::Kind::Hide;
+        auto p = Scalar<std::string>(a["show"] ? a["show"] : a["hide"], file, "an object path");
+        if (!p) continue;
+        s.path = *p;
+      } else {
+        Error(s.at, "expected an action Class.Handler[@PATH], show: PATH or hide: PATH");
+        continue;
+      }
+      pending.specs.push_back(std::move(s));
+    }
+    actions_.push_back(std::move(pending));
+  }
+
+  void ParseAnim(const YAML::Node& y, Node& n, const std::string& file) {
+    if (!y.IsMap()) {
+      Error({file, Line(y)}, "'anim' must be a mapping");
+      return;
+    }
+    for (auto kv : y) {
+      std::string key = kv.first.as<std::string>();
+      if (key != "length" && key != "loop" && key != "tracks" && key != "events")
+        Error({file, Line(kv.first)}, "unknown animation key '" + key + "'");
+    }
+    auto a = std::make_unique<Animation>();
+    if (auto f = y["length"] ? Scalar<float>(y["length"], file, "a length in seconds") : std::nullopt) a->length = *f;
+    else Error({file, Line(y)}, "an animation needs a 'length' in seconds");
+    if (a->length < 0) Error({file, Line(y)}, "an animation's length cannot be negative");
+    if (y["loop"]) if (auto b = Scalar<bool>(y["loop"], file, "true or false")) a->loop = *b;
+    if (y["tracks"]) {
+      a->tracks.reserve(y["tracks"].size());
+      for (auto t : y["tracks"]) {
+        if (!t.IsMap()) {
+          Error({file, Line(t)}, "a track is a mapping with prop and keys");
+          continue;
+        }
+        Track tr;
+        static const std::map<std::string, Prop> kProps = {
+            {"x", Prop::X},           {"y", Prop::Y},           {"alpha", Prop::Alpha},      {"scale", Prop::Scale},
+            {"scalex", Prop::ScaleX}, {"scaley", Prop::ScaleY}, {"rotation", Prop::Rotation}};
+        auto prop = t["prop"] ? Scalar<std::string>(t["prop"], file, "a property") : std::nullopt;
+        if (!prop || !kProps.count(*prop)) {
+          Error({file, Line(t)}, "a track's prop is x, y, alpha, scale, scalex, scaley or rotation");
+          continue;
+        }
+        tr.prop = kProps.at(*prop);
+        if (!t["keys"] || !t["keys"].IsSequence() || t["keys"].size() == 0) {
+          Error({file, Line(t)}, "a track needs keys: [[time, value], ...]");
+          continue;
+        }
+        for (auto k : t["keys"]) {
+          if (!k.IsSequence() || k.size() < 2 || k.size() > 3) {
+            Error({file, Line(k)}, "a key is [time, value] or [time, value, ease]");
+            continue;
+          }
+          Key key;
+          auto tm = Scalar<float>(k[0], file, "a time");
+          auto v = Scalar<float>(k[1], file, "a value");
+          if (!tm || !v) continue;
+          key.time = *tm;
+          key.value = *v;
+          if (k.size() == 3) {
+            static const std::map<std::string, Ease> kEase = {{"linear", Ease::Linear}, {"in", Ease::In},
+                                                               {"out", Ease::Out},       {"inout", Ease::InOut},
+                                                               {"step", Ease::Step}};
+            auto e = Scalar<std::string>(k[2], file, "an ease");
+            if (!e || !kEase.count(*e)) Error({file, Line(k)}, "ease is linear, in, out, inout or step");
+            else key.ease = kEase.at(*e);
+          }
+          if (!tr.keys.empty() && key.time < tr.keys.back().time)
+            Error({file, Line(k)}, "keys must be in time order");
+          tr.keys.push_back(key);
+        }
+        a->tracks.push_back(tr);
+        if (t["target"])
+          if (auto p = Scalar<std::string>(t["target"], file, "an object path"))
+            tracks_.push_back({&a->tracks.back(), *p, {file, Line(t)}});
+      }
+    }
+    if (y["events"]) {
+      std::vector<std::pair<float, YAML::Node>> evs;
+      for (auto e : y["events"]) {
+        auto at = e.IsMap() && e["at"] ? Scalar<float>(e["at"], file, "a time") : std::nullopt;
+        if (!at || !e["do"]) {
+          Error({file, Line(e)}, "an event is { at: SECONDS, do: [actions] }");
+          continue;
+        }
+        if (*at < 0 || *at > a->length) Error({file, Line(e)}, "an event's time must lie within the animation");
+        evs.push_back({*at, e["do"]});
+      }
+      std::stable_sort(evs.begin(), evs.end(), [](auto& l, auto& r) { return l.first < r.first; });
+      a->events.resize(evs.size());
+      for (std::size_t i = 0; i < evs.size(); ++i) {
+        a->events[i].time = evs[i].first;
+        ParseActions(evs[i].second, a->events[i].actions, file);
+      }
+    }
+    n.animation = std::move(a);
+  }
+
+  void ParseControllers(const YAML::Node& list, Node& n, const std::string& file) {
+    if (!list.IsSequence()) {
+      Error({file, Line(list)}, "'controllers' must be a list");
+      return;
+    }
+    for (auto c : list) {
+      ControllerSpec s{&n, {file, Line(c)}, {}, {}, {}, {}};
+      if (!c.IsMap() || !c["class"]) {
+        Error(s.at, "a controller is { class: NAME, fields: {...}, clips: [...] }");
+        continue;
+      }
+      for (auto kv : c) {
+        std::string key = kv.first.as<std::string>();
+        if (key != "class" && key != "fields" && key != "clips")
+          Error({file, Line(kv.first)}, "unknown controller key '" + key + "'");
+      }
+      if (auto cls = Scalar<std::string>(c["class"], file, "a class name")) s.cls = *cls;
+      if (c["fields"]) {
+        if (!c["fields"].IsMap()) Error({file, Line(c["fields"])}, "'fields' maps field names to object paths");
+        else
+          for (auto kv : c["fields"])
+            if (auto p = Scalar<std::string>(kv.second, file, "an object path"))
+              s.fields.push_back({kv.first.as<std::string>(), {*p, {file, Line(kv.first)}}});
+      }
+      if (c["clips"]) {
+        s.clipsAt = {file, Line(c["clips"])};
+        std::vector<std::string> clips;
+        if (!c["clips"].IsSequence()) Error(s.clipsAt, "'clips' is a list of clip names");
+        else
+          for (auto k : c["clips"])
+            if (auto name = Scalar<std::string>(k, file, "a clip name")) clips.push_back(*name);
+        s.clips = std::move(clips);
+      }
+      controllers_.push_back(std::move(s));
+    }
+  }
+
+  Node* FindPath(const std::string& path, const Where& at, const char* what) {
+    Node* n = scene_->Find(path);
+    if (!n) Error(at, std::string("no object at ") + path + (what[0] ? std::string(" (") + what + ")" : ""));
+    return n;
+  }
+
+  void Resolve() {
+    // Construction: every controller object is made and bound before anything names it.
+    for (auto& s : controllers_) {
+      const ClassInfo* info = ClassRegistry::Instance().Find(s.cls);
+      if (!info) {
+        Error(s.at, "unknown class " + s.cls);
+        continue;
+      }
+      auto host = std::make_unique<ControllerHost>();
+      host->info = info;
+      host->node = s.node;
+      host->order = scene_->hosts.size();
+      host->controller = info->create();
+      Binder::Bind(*host->controller, host.get());
+      std::string owner = host->Label();
+      for (auto& f : info->fields) {
+        void* addr = f.address(*host->controller);
+        std::string label = info->name + "." + f.name + "@" + s.node->Path();
+        if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, label);
+        if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, label);
+        if (f.kind == FieldKind::Clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, owner);
+      }
+      for (auto& [name, spec] : s.fields) {
+        const FieldInfo* f = info->FindField(name);
+        if (!f) {
+          Error(spec.at, "unknown field " + info->name + "." + name);
+          continue;
+        }
+        if (f->kind == FieldKind::Clips) {
+          Error(spec.at, info->name + "." + name + " is the clip list: give it with 'clips:'");
+          continue;
+        }
+        Node* target = FindPath(spec.path, spec.at, "");
+        if (!target) continue;
+        void* addr = f->address(*host->controller);
+        std::string label = info->name + "." + f->name + "@" + s.node->Path();
+        if (f->kind == FieldKind::Object) {
+          Binder::Bind(*static_cast<SceneObject*>(addr), target, label);
+        } else if (!target->hasSize) {
+          Error(spec.at, "field " + info->name + "." + name + " needs a UI element (an object with a size); " +
+                             spec.path + " has none");
+        } else {
+          Binder::Bind(*static_cast<UiRect*>(addr), target, label);
+        }
+      }
+      if (s.clips) {
+        const FieldInfo* clipsField = nullptr;
+        for (auto& f : info->fields)
+          if (f.kind == FieldKind::Clips) clipsField = &f;
+        if (!clipsField) {
+          Error(s.clipsAt, info->name + " plays no sounds; it takes no 'clips'");
+        } else {
+          for (auto& c : *s.clips)
+            if (!options_.clipNames.empty() && !options_.clipNames.count(c))
+              Error(s.clipsAt, "unknown clip '" + c + "' (not in the sound catalogue)");
+          if (s.clips->size() < clipsField->clipsNeeded)
+            Error(s.clipsAt, info->name + " plays clip " + std::to_string(clipsField->clipsNeeded - 1) +
+                                 " but this list holds " + std::to_string(s.clips->size()) + " clip(s)");
+          Binder::Bind(*static_cast<SoundSet*>(clipsField->address(*host->controller)), *s.clips, owner);
+        }
+      }
+      s.node->controllers.push_back(host.get());
+      scene_->hosts.push_back(std::move(host));
+    }
+    for (auto& p : actions_) {
+      for (auto& s : p.specs) {
+        Action a;
+        a.kind = s.kind;
+        if (s.kind != Action::Kind::Call) {
+          a.node = FindPath(s.path, s.at, "");
+          if (!a.node) continue;
+          p.dest->push_back(a);
+          continue;
+        }
+        const ClassInfo* info = ClassRegistry::Instance().Find(s.cls);
+        if (!info) {
+          Error(s.at, "unknown class " + s.cls);
+          continue;
+        }
+        a.handler = info->FindHandler(s.handler);
+        if (!a.handler) {
+          Error(s.at, "unknown handler " + s.cls + "." + s.handler);
+          continue;
+        }
+        if (!s.onPath.empty()) {
+          Node* on = FindPath(s.onPath, s.at, "");
+          if (!on) continue;
+          a.target = scene_->FindHost(s.cls, on);
+          if (!a.target) {
+            Error(s.at, "no " + s.cls + " is attached to " + s.onPath);
+            continue;
+          }
+        } else {
+          int count = 0;
+          for (auto& h : scene_->hosts)
+            if (h->info == info) {
+              if (!a.target) a.target = h.get();
+              ++count;
+            }
+          if (count == 0) {
+            Error(s.at, "no " + s.cls + " in the scene for " + s.cls + "." + s.handler);
+            continue;
+          }
+          if (count > 1) {
+            Error(s.at, "the scene has " + std::to_string(count) + " " + s.cls + " objects; name one with " + s.cls +
+                            "." + s.handler + "@PATH");
+            continue;
+          }
+        }
+        p.dest->push_back(a);
+      }
+    }
+    for (auto& t : tracks_) t.track->target = FindPath(t.path, t.at, "animation target");
+  }
+
+  const LoadOptions& options_;
+  Scene* scene_ = nullptr;
+  std::vector<std::string> stack_;  // files being read, to refuse include cycles
+  std::vector<PendingActions> actions_;
+  std::vector<PendingTrack> tracks_;
+  std::vector<ControllerSpec> controllers_;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace
+
+LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options) {
+  YAML::Node doc;
+  try {
+    doc = YAML::Load(yaml);
+  } catch (const YAML::Exception& e) {
+    return {nullptr, {file + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg}};
+  }
+  return Loader(options).Run(doc, file);
+}
+
+LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
+  YAML::Node doc;
+  try {
+    doc = YAML::LoadFile(path);
+  } catch (const YAML::BadFile&) {
+    return {nullptr, {path + ": error: cannot read the scene file"}};
+  } catch (const YAML::Exception& e) {
+    return {nullptr, {path + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg}};
+  }
+  return Loader(options).Run(doc, path);
+}
+
+std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {
+  std::set<std::string> names;
+  try {
+    YAML::Node doc = YAML::LoadFile(path);
+    if (!doc["sounds"] || !doc["sounds"].IsMap()) {
+      if (errors) errors->push_back(path + ":1: error: a sound catalogue is a mapping 'sounds:' of clip names");
+      return names;
+    }
+    for (auto kv : doc["sounds"]) names.insert(kv.first.as<std::string>());
+  } catch (const YAML::Exception& e) {
+    if (errors) errors->push_back(path + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg);
+  }
+  return names;
+}
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+// Reads a scene file (YAML) into a scene tree with its controllers
+// constructed and their fields bound. Every error names file and line.
+
+#include "platform/core/Internal.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Scene.h"
+
+namespace engine {
+
+struct LoadResult {
+  std::unique_ptr<Scene> scene;  // null when there are errors
+  std::vector<std::string> errors;
+};
+
+struct LoadOptions {
+  // Clip names a clip list may use; empty: any name.
+  std::set<std::string> clipNames;
+};
+
+LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options);
+LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options);
+
+// The clip names of a sound catalogue (content/sounds/sounds.yaml).
+std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors);
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#include "platform/core/Settings.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include <yaml-cpp/yaml.h>
+
+namespace engine {
+
+Settings Settings::Load(const std::string& path) {
+  Settings s;
+  YAML::Node root;
+  try {
+    root = YAML::LoadFile(path);
+  } catch (const YAML::BadFile&) {
+    throw std::runtime_error(path + ": error: cannot read the settings file");
+  } catch (const YAML::Exception& e) {
+    throw std::runtime_error(path + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg);
+  }
+  if (root.IsNull()) return s;
+  if (!root.IsMap()) throw std::runtime_error(path + ":1: error: settings must be a mapping of names to values");
+  for (auto it : root) {
+    if (!it.second.IsScalar())
+      throw std::runtime_error(path + ":" + std::to_string(it.second.Mark().line + 1) + ": error: setting '" +
+                               it.first.as<std::string>() + "' must be a single value");
+    s.values_[it.first.as<std::string>()] = it.second.as<std::string>();
+  }
+  return s;
+}
+
+std::string Settings::Get(const std::string& key, const std::string& fallback) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? fallback : it->second;
+}
+
+int Settings::GetInt(const std::string& key, int fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return fallback;
+  int v = 0;
+  const std::string& t = it->second;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && p == t.data() + t.size() ? v : fallback;
+}
+
+bool Settings::GetBool(const std::string& key, bool fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return fallback;
+  if (it->second == "true" || it->second == "1" || it->second == "on") return true;
+  if (it->second == "false" || it->second == "0" || it->second == "off") return false;
+  return fallback;
+}
+
+std::string Settings::Override(const std::string& assignment) {
+  auto eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0) return "expected NAME=VALUE, got '" + assignment + "'";
+  values_[assignment.substr(0, eq)] = assignment.substr(eq + 1);
+  return "";
+}
+
+}  // namespace engine

@@ -1,0 +1,383 @@
+#include "platform/headless/ScriptRunner.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/core/Binder.h"
+#include "platform/core/ClassRegistry.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A bad line: the run stops with exit 2.
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    std::string w;
+    if (line[i] == '"') {
+      auto end = line.find('"', i + 1);
+      if (end == std::string::npos) throw ScriptError("unterminated quote");
+      w = line.substr(i, end - i + 1);  // keeps the quotes: a text value
+      i = end + 1;
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) w += line[i++];
+    }
+    words.push_back(w);
+  }
+  return words;
+}
+
+std::string Unquote(const std::string& w) {
+  return w.size() >= 2 && w.front() == '"' && w.back() == '"' ? w.substr(1, w.size() - 2) : w;
+}
+
+float Number(const std::string& w) {
+  float v = 0;
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (ec != std::errc() || p != w.data() + w.size() || !std::isfinite(v))
+    throw ScriptError("'" + w + "' is not a number");
+  return v;
+}
+
+std::int32_t Int32(const std::string& w) {
+  std::int32_t v = 0;
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (ec != std::errc() || p != w.data() + w.size() || w.empty())
+    throw ScriptError("'" + w + "' is not a 32-bit integer");
+  return v;
+}
+
+std::string Fmt(float v) {
+  if (std::fabs(v - std::round(v)) < 1e-4f) return std::to_string(static_cast<long>(std::lround(v)));
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+}  // namespace
+
+struct ScriptRunner::Printer : Observer {
+  std::ostream& out;
+  Observer* forward;
+  std::vector<std::string> logs;
+  std::size_t logMark = 0;
+  Printer(std::ostream& o, Observer* f) : out(o), forward(f) {}
+  void OnLog(const std::string& l) override {
+    out << "log: " << l << "\n";
+    logs.push_back(l);
+    if (forward) forward->OnLog(l);
+  }
+  void OnSound(const std::string& owner, int clip, const std::string& name) override {
+    out << "sound: " << owner << " clip " << clip << "\n";
+    if (forward) forward->OnSound(owner, clip, name);
+  }
+  void OnSceneStart(const std::string& n) override {
+    out << "scene: " << n << "\n";
+    if (forward) forward->OnSceneStart(n);
+  }
+  void OnUrl(const std::string& a) override {
+    out << "url: " << a << "\n";
+    if (forward) forward->OnUrl(a);
+  }
+  void OnQuit() override {
+    out << "quit\n";
+    if (forward) forward->OnQuit();
+  }
+};
+
+ScriptRunner::ScriptRunner(Settings settings, std::string prefsPath, std::ostream& out, Observer* forward)
+    : settings_(std::move(settings)), prefsPath_(std::move(prefsPath)), out_(out),
+      printer_(std::make_unique<Printer>(out, forward)) {
+  driver_ = [](Engine& e, const FrameInput& in) { e.Frame(in, kFrame); };
+  Boot();
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::Boot() {
+  engine_.reset();
+  prefs_ = std::make_unique<FilePrefsStore>(prefsPath_);
+  std::string message = prefs_->Open();
+  engine_ = std::make_unique<Engine>(settings_, *prefs_, *printer_);
+  if (!message.empty()) engine_->Log(message);
+}
+
+void ScriptRunner::Shutdown() {
+  if (prefs_ && prefs_->HasPending()) {
+    std::string error = prefs_->Flush();
+    if (!error.empty()) std::cerr << "warning: saving progress failed: " << error << "\n";
+  }
+}
+
+void ScriptRunner::Frames(int n, FrameInput first) {
+  for (int i = 0; i < n; ++i) {
+    if (!engine_) throw ScriptError("the game has quit; only 'restart' can follow");
+    FrameInput in = i == 0 ? first : FrameInput{};
+    if (!in.pointer) in.pointer = pointer_;
+    if (!in.taps.empty()) pointer_ = in.taps.back();
+    driver_(*engine_, in);
+    if (!engine_->fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
+  }
+}
+
+// One line of a script, carried out against the runner.
+class ScriptLine {
+ public:
+  ScriptLine(ScriptRunner& r, int line, std::vector<std::string> w) : r_(r), line_(line), w_(std::move(w)) {}
+
+  // Returns false when an expectation failed.
+  bool Run();
+
+ private:
+  Engine& E() {
+    if (!r_.engine_) throw ScriptError("the game has quit; only 'restart' can follow");
+    return *r_.engine_;
+  }
+  Scene& S() {
+    if (!E().scene()) throw ScriptError("no scene is loaded");
+    return *E().scene();
+  }
+  void Args(std::size_t lo, std::size_t hi, const char* usage) {
+    if (w_.size() < lo || w_.size() > hi) throw ScriptError(std::string("usage: ") + usage);
+  }
+  std::pair<const ClassInfo*, std::string> ClassMember(const std::string& text) {
+    auto dot = text.find('.');
+    if (dot == std::string::npos) throw ScriptError("expected CLASS.NAME, got '" + text + "'");
+    const ClassInfo* info = ClassRegistry::Instance().Find(text.substr(0, dot));
+    if (!info) throw ScriptError("unknown class " + text.substr(0, dot));
+    return {info, text.substr(dot + 1)};
+  }
+  const VarInfo& Var(const std::string& text) {
+    auto [info, name] = ClassMember(text);
+    const VarInfo* v = info->FindVar(name);
+    if (!v) throw ScriptError("unknown variable " + text);
+    return *v;
+  }
+  ControllerHost& Host(const ClassInfo& info, const std::string& atPath) {
+    if (atPath.empty()) {
+      if (ControllerHost* h = S().FindHost(info.name)) return *h;
+      throw ScriptError("no " + info.name + " in scene " + S().name);
+    }
+    Node* on = S().Find(atPath);
+    if (!on) throw ScriptError("no object at " + atPath);
+    if (ControllerHost* h = S().FindHost(info.name, on)) return *h;
+    throw ScriptError("no " + info.name + " is attached to " + atPath);
+  }
+  Node& Obj(const std::string& text) {
+    if (!text.empty() && text[0] == '/') {
+      if (Node* n = S().Find(text)) return *n;
+      throw ScriptError("no object at " + text);
+    }
+    auto at = text.find('@');
+    auto [info, field] = ClassMember(text.substr(0, at));
+    ControllerHost& h = Host(*info, at == std::string::npos ? "" : text.substr(at + 1));
+    const FieldInfo* f = info->FindField(field);
+    if (!f || f->kind == FieldKind::Clips) throw ScriptError("unknown field " + info->name + "." + field);
+    void* addr = f->address(*h.controller);
+    Node* n = f->kind == FieldKind::Object ? Binder::NodeOf(*static_cast<SceneObject*>(addr))
+                                           : Binder::NodeOf(*static_cast<UiRect*>(addr));
+    if (!n) throw ScriptError(info->name + "." + field + " is not bound in the scene");
+    return *n;
+  }
+  Vec2 ScreenCentre(const Node& n) { return CanvasToScreen(S().WorldRect(n).Center()); }
+  bool Fail(const std::string& expected, const std::string& got) {
+    r_.out_ << "script:" << line_ << ": expected " << expected << ", got " << got << "\n";
+    return false;
+  }
+
+  ScriptRunner& r_;
+  int line_;
+  std::vector<std::string> w_;
+};
+
+bool ScriptLine::Run() {
+  const std::string& cmd = w_[0];
+  std::ostream& out = r_.out_;
+  if (cmd == "scene") {
+    Args(2, 2, "scene NAME");
+    E();
+    auto errors = r_.engine_->LoadScene(w_[1]);
+    if (!errors.empty()) {
+      for (auto& e : errors) std::cerr << e << "\n";
+      throw ScriptError("scene " + w_[1] + " could not be started (" + std::to_string(errors.size()) + " error(s))");
+    }
+  } else if (cmd == "frames") {
+    Args(1, 2, "frames [N]");
+    int n = w_.size() == 2 ? Int32(w_[1]) : 1;
+    if (n < 0) throw ScriptError("frames takes a count of 0 or more");
+    r_.Frames(n);
+  } else if (cmd == "wait") {
+    Args(2, 2, "wait SECONDS");
+    float s = Number(w_[1]);
+    if (s < 0) throw ScriptError("wait takes seconds of 0 or more");
+    r_.Frames(static_cast<int>(std::ceil(s * 60.0f - 1e-3f)));
+  } else if (cmd == "tap") {
+    Args(2, 2, "tap OBJ");
+    FrameInput in;
+    in.taps.push_back(ScreenCentre(Obj(w_[1])));
+    r_.Frames(1, in);
+  } else if (cmd == "tapxy") {
+    Args(3, 3, "tapxy X Y");
+    FrameInput in;
+    in.taps.push_back({Number(w_[1]), Number(w_[2])});
+    r_.Frames(1, in);
+  } else if (cmd == "pointer") {
+    Args(3, 3, "pointer X Y");
+    r_.pointer_ = {Number(w_[1]), Number(w_[2])};
+    E().SetPointer(r_.pointer_);
+  } else if (cmd == "back") {
+    Args(1, 1, "back");
+    FrameInput in;
+    in.back = true;
+    r_.Frames(1, in);
+  } else if (cmd == "press") {
+    Args(2, 2, "press CLASS.HANDLER");
+    auto [info, handler] = ClassMember(w_[1]);
+    if (!info->FindHandler(handler)) throw ScriptError("unknown handler " + w_[1]);
+    Node* best = nullptr;
+    S().ForEach([&](Node& n) {
+      if (!n.isControl || !n.ActiveInHierarchy()) return;
+      bool calls = false;
+      for (auto& a : n.tap)
+        if (a.kind == Action::Kind::Call && a.target->info == info && a.handler->name == handler) calls = true;
+      // Reachable: a finger at its centre would land on it. Later in tree order is on top.
+      if (calls && S().HitTest(S().WorldRect(n).Center()) == &n) best = &n;
+    });
+    if (!best) throw ScriptError("no reachable control calls " + w_[1]);
+    FrameInput in;
+    in.taps.push_back(ScreenCentre(*best));
+    r_.Frames(1, in);
+  } else if (cmd == "call") {
+    Args(2, 3, "call CLASS.HANDLER [@PATH]");
+    std::string target = w_[1], at;
+    if (auto p = target.find('@'); p != std::string::npos) at = target.substr(p + 1), target = target.substr(0, p);
+    if (w_.size() == 3) {
+      if (w_[2].empty() || w_[2][0] != '@') throw ScriptError("usage: call CLASS.HANDLER [@PATH]");
+      at = w_[2].substr(1);
+    }
+    auto [info, handler] = ClassMember(target);
+    const HandlerInfo* h = info->FindHandler(handler);
+    if (!h) throw ScriptError("unknown handler " + target);
+    E().Call(Host(*info, at), *h);
+    E().ProcessRequests();
+  } else if (cmd == "set") {
+    Args(3, 3, "set CLASS.VAR VALUE");
+    const VarInfo& v = Var(w_[1]);
+    bool quoted = w_[2].size() >= 2 && w_[2].front() == '"';
+    if ((v.kind == VarKind::Text) != quoted)
+      throw ScriptError(w_[1] + (v.kind == VarKind::Text ? " takes a \"text\"" : " does not take a text"));
+    std::string error = v.Assign(Unquote(w_[2]));
+    if (!error.empty()) throw ScriptError(error);
+  } else if (cmd == "get") {
+    Args(2, 2, "get CLASS.VAR");
+    out << w_[1] << "=" << Var(w_[1]).ToString() << "\n";
+  } else if (cmd == "dump") {
+    Args(1, 1, "dump");
+    for (auto* c : ClassRegistry::Instance().All())
+      for (auto& v : c->vars) out << c->name << "." << v.name << "=" << v.ToString() << "\n";
+  } else if (cmd == "prefs") {
+    FilePrefsStore& store = r_.prefs();
+    if (w_.size() == 1) {
+      for (auto& [k, v] : store.Entries()) out << k << "=" << v << "\n";
+    } else if (w_[1] == "disk" && w_.size() == 2) {
+      std::string error;
+      auto disk = store.ReadDisk(&error);
+      if (!disk) throw ScriptError("the store's file cannot be read: " + error);
+      for (auto& [k, v] : *disk) out << k << "=" << v << "\n";
+    } else if (w_[1] == "set" && w_.size() == 4) {
+      if (!FilePrefsStore::ValidKey(w_[2])) throw ScriptError("'" + w_[2] + "' cannot be a key");
+      store.Set(w_[2], Int32(w_[3]));
+    } else if (w_[1] == "flush" && w_.size() == 2) {
+      std::string error = store.Flush();
+      if (!error.empty()) throw ScriptError("flush failed: " + error);
+    } else {
+      throw ScriptError("usage: prefs | prefs disk | prefs set KEY VALUE | prefs flush");
+    }
+  } else if (cmd == "active") {
+    Args(2, 2, "active OBJ");
+    out << "active " << w_[1] << "=" << (Obj(w_[1]).active ? 1 : 0) << "\n";
+  } else if (cmd == "pos") {
+    Args(2, 2, "pos OBJ");
+    const Vector3& p = Obj(w_[1]).position;
+    out << "pos " << w_[1] << "=" << Fmt(p.x) << "," << Fmt(p.y) << "," << Fmt(p.z) << "\n";
+  } else if (cmd == "restart") {
+    Args(1, 1, "restart");
+    r_.engine_.reset();
+    ClassRegistry::Instance().ResetAllVars();
+    r_.Boot();
+  } else if (cmd == "expect") {
+    if (w_.size() == 4 && w_[2] == "==") {
+      const VarInfo& v = Var(w_[1]);
+      std::string want = w_[3];
+      if (v.kind == VarKind::Int) want = std::to_string(Int32(want));
+      std::string got = v.ToString();
+      if (got != want) return Fail(w_[1] + " == " + want, got);
+    } else if (w_.size() == 3 && (w_[1] == "active" || w_[1] == "inactive")) {
+      bool want = w_[1] == "active";
+      bool got = Obj(w_[2]).active;
+      if (got != want) return Fail(w_[2] + (want ? " active" : " inactive"), got ? "active" : "inactive");
+    } else if (w_.size() == 6 && w_[1] == "pos") {
+      const Vector3& p = Obj(w_[2]).position;
+      float x = Number(w_[3]), y = Number(w_[4]), z = Number(w_[5]);
+      if (std::fabs(p.x - x) > 1e-3f || std::fabs(p.y - y) > 1e-3f || std::fabs(p.z - z) > 1e-3f)
+        return Fail("pos " + w_[2] + " " + Fmt(x) + "," + Fmt(y) + "," + Fmt(z),
+                    Fmt(p.x) + "," + Fmt(p.y) + "," + Fmt(p.z));
+    } else if (w_.size() == 3 && w_[1] == "log") {
+      if (w_[2].front() != '"') throw ScriptError("usage: expect log \"TEXT\"");
+      std::string want = Unquote(w_[2]);
+      auto& p = *r_.printer_;
+      bool found = false;
+      for (std::size_t i = p.logMark; i < p.logs.size(); ++i) found = found || p.logs[i] == want;
+      std::string last = p.logs.size() > p.logMark ? "\"" + p.logs.back() + "\" (last of " +
+                                                         std::to_string(p.logs.size() - p.logMark) + " lines)"
+                                                   : "no log line";
+      p.logMark = p.logs.size();
+      if (!found) return Fail("log \"" + want + "\"", last);
+    } else {
+      throw ScriptError("usage: expect CLASS.VAR == VALUE | expect active OBJ | expect inactive OBJ | "
+                        "expect pos OBJ X Y Z | expect log \"TEXT\"");
+    }
+  } else {
+    throw ScriptError("unknown command '" + cmd + "'");
+  }
+  return true;
+}
+
+int ScriptRunner::Run(std::istream& script) {
+  std::string text;
+  int number = 0;
+  bool failed = false;
+  while (std::getline(script, text)) {
+    ++number;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    try {
+      auto words = Split(text);
+      if (words.empty() || words[0][0] == '#') continue;
+      if (!ScriptLine(*this, number, std::move(words)).Run()) failed = true;
+      out_.flush();
+    } catch (const ScriptError& e) {
+      out_ << "script:" << number << ": error: " << e.what() << "\n";
+      out_.flush();
+      return 2;
+    }
+  }
+  Shutdown();
+  return failed ? 1 : 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "Scripts/Controllers.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/SceneLoader.h"
+
+namespace testing_support {
+
+namespace {
+
+engine::Settings ShippedSettings() {
+  engine::Settings s;
+  try {
+    s = engine::Settings::Load(std::string(ESCAPE_CONTENT_DIR) + "/settings.yaml");
+  } catch (const std::exception&) {
+  }
+  s.Set("content", ESCAPE_CONTENT_DIR);
+  return s;
+}
+
+}  // namespace
+
+TestGame::TestGame(std::string prefsPath) : TestGame(std::move(prefsPath), ShippedSettings()) {}
+
+TestGame::TestGame(std::string prefsPath, engine::Settings settings) : prefs(std::move(prefsPath)) {
+  engine::ClassRegistry::Instance().Add(ControllerClasses());
+  std::string message = prefs.Open();
+  engine = std::make_unique<engine::Engine>(std::move(settings), prefs, seen);
+  if (!message.empty()) engine->Log(message);
+}
+
+void TestGame::Load(const std::string& yaml) {
+  auto errors = TryLoad(yaml);
+  for (auto& e : errors) ADD_FAILURE() << e;
+}
+
+std::vector<std::string> TestGame::TryLoad(const std::string& yaml, const std::string& file) {
+  return engine->LoadSceneText(yaml, file);
+}
+
+void TestGame::LoadShipped(const std::string& name) {
+  auto errors = engine->LoadScene(name);
+  for (auto& e : errors) ADD_FAILURE() << e;
+}
+
+engine::Node& TestGame::Node(const std::string& path) {
+  engine::Node* n = engine->scene() ? engine->scene()->Find(path) : nullptr;
+  if (!n) {
+    ADD_FAILURE() << "no object at " << path;
+    static engine::Node missing;
+    return missing;
+  }
+  return *n;
+}
+
+Controller& TestGame::Host(const std::string& cls, const std::string& path) {
+  engine::Scene* s = engine->scene();
+  engine::ControllerHost* h = nullptr;
+  if (s) h = path.empty() ? s->FindHost(cls) : (s->Find(path) ? s->FindHost(cls, s->Find(path)) : nullptr);
+  if (!h) throw std::runtime_error("no " + cls + (path.empty() ? "" : " on " + path) + " in the scene");
+  return *h->controller;
+}
+
+void TestGame::Frames(int n) {
+  for (int i = 0; i < n; ++i) engine->Frame({}, 1.0f / 60.0f);
+}
+
+void TestGame::Tap(const std::string& path) {
+  engine::FrameInput in;
+  in.taps.push_back(engine::CanvasToScreen(engine->scene()->WorldRect(Node(path)).Center()));
+  engine->Frame(in, 1.0f / 60.0f);
+}
+
+std::vector<std::string> TestGame::TakeLogs() {
+  std::vector<std::string> out(seen.logs.begin() + static_cast<long>(logsTaken_), seen.logs.end());
+  logsTaken_ = seen.logs.size();
+  return out;
+}
+
+void ResetRegistry() {
+  engine::ClassRegistry::Instance().Add(ControllerClasses());
+  engine::ClassRegistry::Instance().ResetAllVars();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,72 @@
+#pragma once
+// A small game for tests: an engine with a store in memory (or on a file),
+// a scene loaded from YAML text, and everything the game did recorded.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/prefs/FilePrefsStore.h"
+
+namespace testing_support {
+
+struct Recorded : engine::Observer {
+  std::vector<std::string> logs;
+  std::vector<std::string> sounds;  // "Class@/path clip N"
+  std::vector<std::string> scenes;
+  std::vector<std::string> urls;
+  int quits = 0;
+  void OnLog(const std::string& l) override { logs.push_back(l); }
+  void OnSound(const std::string& owner, int clip, const std::string&) override {
+    sounds.push_back(owner + " clip " + std::to_string(clip));
+  }
+  void OnSceneStart(const std::string& n) override { scenes.push_back(n); }
+  void OnUrl(const std::string& a) override { urls.push_back(a); }
+  void OnQuit() override { ++quits; }
+};
+
+class TestGame {
+ public:
+  // An empty path keeps the store in memory. Settings come from the
+  // shipped content/settings.yaml unless `settings` is given.
+  explicit TestGame(std::string prefsPath = "");
+  TestGame(std::string prefsPath, engine::Settings settings);
+
+  // Loads a scene from YAML text; fails the current test on load errors.
+  void Load(const std::string& yaml);
+  // The same, returning the errors instead.
+  std::vector<std::string> TryLoad(const std::string& yaml, const std::string& file = "test.yaml");
+  // Loads a shipped scene by name (content/scenes/NAME.yaml).
+  void LoadShipped(const std::string& name);
+
+  engine::Node& Node(const std::string& path);  // fails the test when absent
+  bool Active(const std::string& path) { return Node(path).active; }
+  Vector3 Pos(const std::string& path) { return Node(path).position; }
+
+  // The first controller of class C in scene order, or the one on `path`.
+  template <class C>
+  C& Get(const std::string& path = "") {
+    return static_cast<C&>(Host(C::Info().name, path));
+  }
+  Controller& Host(const std::string& cls, const std::string& path);
+
+  void Frames(int n = 1);
+  // A tap at the centre of the object's rectangle, then one frame.
+  void Tap(const std::string& path);
+
+  // Log lines since the last call.
+  std::vector<std::string> TakeLogs();
+
+  engine::FilePrefsStore prefs;
+  Recorded seen;
+  std::unique_ptr<engine::Engine> engine;
+
+ private:
+  std::size_t logsTaken_ = 0;
+};
+
+// Every class-level variable back to its class initial value.
+void ResetRegistry();
+
+}  // namespace testing_support
