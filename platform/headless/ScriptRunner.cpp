@@ -126,7 +126,7 @@ void ScriptRunner::Shutdown() {
 
 void ScriptRunner::Frames(int n, FrameInput first) {
   for (int i = 0; i < n; ++i) {
-    if (!engine_) throw ScriptError("the game has quit; only 'restart' can follow");
+    if (!engine_ || engine_->quitRequested()) throw ScriptError("the game has quit; only 'restart' can follow");
     FrameInput in = i == 0 ? first : FrameInput{};
     if (!in.pointer) in.pointer = pointer_;
     if (!in.taps.empty()) pointer_ = in.taps.back();
@@ -145,7 +145,7 @@ class ScriptLine {
 
  private:
   Engine& E() {
-    if (!r_.engine_) throw ScriptError("the game has quit; only 'restart' can follow");
+    if (!r_.engine_ || r_.engine_->quitRequested()) throw ScriptError("the game has quit; only 'restart' can follow");
     return *r_.engine_;
   }
   Scene& S() {
@@ -273,8 +273,9 @@ bool ScriptLine::Run() {
     auto [info, handler] = ClassMember(target);
     const HandlerInfo* h = info->FindHandler(handler);
     if (!h) throw ScriptError("unknown handler " + target);
-    E().Call(Host(*info, at), *h);
-    E().ProcessRequests();
+    Engine& e = E();
+    e.Call(Host(*info, at), *h);
+    e.ProcessRequests();
   } else if (cmd == "set") {
     Args(3, 3, "set CLASS.VAR VALUE");
     const VarInfo& v = Var(w_[1]);

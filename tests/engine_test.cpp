@@ -1,0 +1,219 @@
+// The engine core: animations and their events, taps, covers and masks,
+// delayed calls, requests made during dispatch.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/ClassRegistry.h"
+#include "tests/support/Probe.h"
+#include "tests/support/TestSupport.h"
+
+using testing_support::TestGame;
+
+namespace {
+
+struct EngineTest : ::testing::Test {
+  void SetUp() override {
+    engine::ClassRegistry::Instance().Add(Probe::Info());
+    Probe::calls.clear();
+  }
+  std::vector<std::string> Calls() {
+    std::vector<std::string> out;
+    for (auto& c : Probe::calls)
+      if (c != "Update" && c != "Start") out.push_back(c);
+    return out;
+  }
+  TestGame game;
+};
+
+const char* kAnimScene = R"(
+scene: T
+root:
+  controllers: [{ class: Probe, fields: { Target: /b, Other: /a }, clips: [x, y] }]
+  children:
+    - name: a
+      anim: { length: 0.5, events: [ { at: 0.1, do: [Probe.A] }, { at: 0.5, do: [Probe.B] } ] }
+    - name: b
+      anim: { length: 1, events: [ { at: 0.05, do: [Probe.HideTarget] }, { at: 0.3, do: [Probe.Load] } ] }
+    - name: c
+      active: false
+      anim:
+        length: 1
+        tracks: [ { prop: x, keys: [[0, 0], [1, 100]] } ]
+        events: [ { at: 0, do: [Probe.ShowTarget] } ]
+)";
+
+TEST_F(EngineTest, EventsFireOnceInTimeOrderAndStopWhenTheirObjectIsHidden) {
+  game.Load(kAnimScene);
+  game.Frames(60);
+  // b hides itself at 0.05, so its event at 0.3 never fires.
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"HideTarget", "A", "B"}));
+}
+
+TEST_F(EngineTest, ShowingAnObjectRestartsItsAnimationButShowingAShownOneDoesNot) {
+  game.Load(kAnimScene);
+  game.Frames(60);
+  Probe::calls.clear();
+  auto& c = game.Node("/c");
+  game.engine->SetActive(c, true);
+  EXPECT_FLOAT_EQ(c.position.x, 0);
+  game.Frames(30);
+  EXPECT_NEAR(c.position.x, 50, 0.01);
+  game.engine->SetActive(c, true);  // already shown: keeps playing
+  game.Frames(1);
+  EXPECT_GT(c.position.x, 50);
+  // The event at time 0 fired once when c was shown: it showed b, restarting b's animation.
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"ShowTarget", "HideTarget"}));
+  game.engine->SetActive(c, false);
+  game.engine->SetActive(c, true);
+  EXPECT_FLOAT_EQ(c.position.x, 0);
+}
+
+TEST_F(EngineTest, ShowingAParentRestartsTheAnimationsOfItsShownChildren) {
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - name: p
+      active: false
+      children:
+        - name: kid
+          anim: { length: 0.2, events: [ { at: 0.2, do: [Probe.A] } ] }
+        - name: hidden
+          active: false
+          anim: { length: 0.2, events: [ { at: 0.2, do: [Probe.B] } ] }
+)");
+  game.Frames(20);
+  EXPECT_TRUE(Calls().empty());
+  game.engine->SetActive(game.Node("/p"), true);
+  game.Frames(20);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"A"});
+}
+
+TEST_F(EngineTest, LoopingAnimationFiresItsEventsEveryCycle) {
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - { name: l, anim: { length: 0.25, loop: true, events: [ { at: 0.1, do: [Probe.A] } ] } }
+)");
+  game.Frames(60);
+  EXPECT_EQ(Calls().size(), 4u);
+}
+
+const char* kTapScene = R"(
+scene: T
+root:
+  controllers: [{ class: Probe, fields: { Target: /button, Other: /cover } }]
+  children:
+    - name: button
+      size: [200, 200]
+      tap: [Probe.A, { hide: /button }, Probe.B]
+    - name: cover
+      active: false
+      size: [720, 1280]
+      cover: true
+    - name: window
+      pos: [0, 400]
+      size: [100, 100]
+      mask: true
+      children:
+        - { name: inside, size: [100, 100], tap: [Probe.A] }
+        - { name: outside, pos: [0, 150], size: [100, 100], tap: [Probe.B] }
+)";
+
+TEST_F(EngineTest, AControlCallsItsActionsInOrderEvenWhenItHidesItself) {
+  game.Load(kTapScene);
+  game.Tap("/button");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_FALSE(game.Active("/button"));
+  Probe::calls.clear();
+  game.Tap("/button");  // hidden: nothing there any more
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(EngineTest, ACoverTakesTapsAndMasksClipWhatCanBeHit) {
+  game.Load(kTapScene);
+  game.engine->SetActive(game.Node("/cover"), true);
+  game.Tap("/button");
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(game.Active("/button"));
+  game.engine->SetActive(game.Node("/cover"), false);
+  game.Tap("/window/inside");
+  game.Tap("/window/outside");  // outside its mask's window: cannot be hit
+  EXPECT_EQ(Calls(), std::vector<std::string>{"A"});
+}
+
+TEST_F(EngineTest, ATapInTheSameFrameAsAPerFrameHandlerComesAfterIt) {
+  game.Load(kTapScene);
+  Probe::calls.clear();
+  game.Tap("/button");
+  ASSERT_GE(Probe::calls.size(), 2u);
+  EXPECT_EQ(Probe::calls[0], "Update");
+  EXPECT_EQ(Probe::calls[1], "A");
+}
+
+TEST_F(EngineTest, DelayedCallRunsWhenDueAndIsDroppedWithItsScene) {
+  game.Load(kTapScene);
+  game.engine->Call(*game.engine->scene()->FindHost("Probe"), *Probe::Info().FindHandler("Later"));
+  game.Frames(29);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"Later"});
+  game.Frames(1);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"Later", "A"}));
+
+  game.engine->Call(*game.engine->scene()->FindHost("Probe"), *Probe::Info().FindHandler("Later"));
+  game.Load(kTapScene);
+  Probe::calls.clear();
+  game.Frames(60);
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(EngineTest, UnboundFieldDoesNothingAndWarnsOnceOnStandardError) {
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+)");
+  auto& probe = game.Get<Probe>();
+  ::testing::internal::CaptureStderr();
+  probe.Target.SetActive(true);
+  probe.Target.SetActive(false);
+  probe.Rect.SetLocalPosition({1, 2, 3});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Probe.Target@/"), std::string::npos) << err;
+  EXPECT_NE(err.find("Probe.Rect@/"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Probe.Target@/", err.find("Probe.Target@/") + 1), std::string::npos) << "warned twice: " << err;
+  EXPECT_TRUE(game.seen.logs.empty());
+}
+
+TEST_F(EngineTest, SoundsNameTheirControllerAndClip) {
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - { name: box, controllers: [{ class: Probe, clips: [click, drum] }] }
+)");
+  game.engine->Call(*game.engine->scene()->FindHost("Probe"), *Probe::Info().FindHandler("Sound"));
+  EXPECT_EQ(game.seen.sounds, std::vector<std::string>{"Probe@/box clip 1"});
+}
+
+TEST_F(EngineTest, ASceneRequestedDuringAFrameStartsAtItsEndAndABadOneStopsTheGame) {
+  game.Load(kTapScene);
+  game.engine->RequestScene("NoSuchScene");
+  EXPECT_EQ(game.seen.scenes.size(), 1u);
+  game.Frames(1);
+  EXPECT_FALSE(game.engine->fatalErrors().empty());
+  EXPECT_TRUE(game.engine->quitRequested());
+  EXPECT_EQ(game.seen.quits, 1);
+}
+
+TEST_F(EngineTest, OnlyHttpsAddressesAreOpened) {
+  game.Load(kTapScene);
+  for (const char* bad : {"http://example.com", "file:///etc/passwd", "javascript:alert(1)", "https://a b"})
+    game.engine->OpenUrl(bad);
+  game.engine->OpenUrl("https://example.com/privacy");
+  EXPECT_EQ(game.seen.urls, std::vector<std::string>{"https://example.com/privacy"});
+}
+
+}  // namespace
