@@ -25,6 +25,7 @@ TEST(Content, EveryShippedSceneLoads) {
 TEST(Content, TheGameStartsInFrontOfTheRedWallWithItsDoorClosed) {
   TestGame game;
   game.LoadShipped("Maine01");
+  ASSERT_NE(game.engine->scene(), nullptr);
   game.Frames(120);
   auto& hub = game.Get<MainScript>();
   EXPECT_EQ(MainScript::Basho, 1);
@@ -51,6 +52,7 @@ TEST(Content, RandomPlayNeverLeavesACoverUpOrNothingToTap) {
     testing_support::ResetRegistry();
     TestGame game;
     game.LoadShipped("Maine01");
+    ASSERT_NE(game.engine->scene(), nullptr);
     std::mt19937 rng(seed);
     std::string trail;
     for (int step = 0; step < 150; ++step) {
