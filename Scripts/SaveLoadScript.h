@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/Controller.h"
+
+// Moves the persisted counters between the progress registry and the store:
+// the restore when the game scene starts, and the save-all routine.
+class SaveLoadScript : public Controller {
+ public:
+  // One persisted counter and the key it is stored under.
+  struct SavedCounter {
+    const char* key;
+    std::int32_t* counter;
+  };
+
+  // The strips of inventory slots 1 to 5.
+  UiRect ItemBox01;
+  UiRect ItemBox02;
+  UiRect ItemBox03;
+  UiRect ItemBox04;
+  UiRect ItemBox05;
+
+  // The restore: every key into its counter, then the held items laid out.
+  void Start();
+
+  // Writes every persisted counter under its key, then flushes the store.
+  static void SaveAll();
+
+  // The persisted counters, in the order the restore reads and save-all writes.
+  static std::span<const SavedCounter> Keys();
+
+  static const ClassInfo& Info();
+};

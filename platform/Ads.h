@@ -1,0 +1,4 @@
+#pragma once
+// Handles of the advertising services, as the controllers hold them.
+
+class BannerView;
