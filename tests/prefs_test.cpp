@@ -1,0 +1,398 @@
+// The saved-progress file: round trip, pending writes, atomic replacement,
+// damaged files moved aside, the default location.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/prefs/FilePrefsStore.h"
+
+namespace fs = std::filesystem;
+using engine::FilePrefsStore;
+using Values = std::map<std::string, std::int32_t>;
+
+namespace {
+
+constexpr const char* kHeader = "# escape-room saved progress\n";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class PrefsFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::path(testing::TempDir()) / "prefs-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << tmpl;
+    dir_ = tmpl;
+    path_ = dir_ / "prefs.txt";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path dir_;
+  fs::path path_;
+};
+
+TEST_F(PrefsFile, RoundTripWritesSortedKeysUnderTheHeader) {
+  FilePrefsStore store(path_.string());
+  EXPECT_EQ(store.Open(), "");
+  store.Set("b", -5);
+  store.Set("a", std::numeric_limits<std::int32_t>::max());
+  store.Set("c", std::numeric_limits<std::int32_t>::min());
+  store.Set("\xC3\x9Cni", 7);  // UTF-8 keys sort by their bytes
+  store.Set("b", 3);
+  ASSERT_EQ(store.Flush(), "");
+  EXPECT_FALSE(store.HasPending());
+
+  EXPECT_EQ(ReadFile(path_), std::string(kHeader) + "a=2147483647\nb=3\nc=-2147483648\n\xC3\x9Cni=7\n");
+
+  FilePrefsStore again(path_.string());
+  EXPECT_EQ(again.Open(), "");
+  EXPECT_EQ(again.Entries(), store.Entries());
+  EXPECT_EQ(again.Get("c"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(again.Get("missing"), 0);
+  EXPECT_FALSE(again.Has("missing"));
+  EXPECT_FALSE(again.HasPending());
+}
+
+TEST_F(PrefsFile, WritesStayPendingUntilFlush) {
+  FilePrefsStore store(path_.string());
+  store.Set("HasamiToruSave", 1);
+  ASSERT_EQ(store.Flush(), "");
+
+  store.Set("HasamiToruSave", 4);
+  store.Set("RedKagiToruSave", 1);
+  EXPECT_TRUE(store.HasPending());
+  EXPECT_EQ(store.ReadDisk(), (Values{{"HasamiToruSave", 1}}));
+  EXPECT_EQ(store.Get("HasamiToruSave"), 4);
+
+  ASSERT_EQ(store.Flush(), "");
+  EXPECT_EQ(store.ReadDisk(), (Values{{"HasamiToruSave", 4}, {"RedKagiToruSave", 1}}));
+}
+
+TEST_F(PrefsFile, DeleteAllIsPendingUntilFlush) {
+  FilePrefsStore store(path_.string());
+  store.Set("A", 1);
+  store.Set("B", 2);
+  ASSERT_EQ(store.Flush(), "");
+
+  store.DeleteAll();
+  EXPECT_TRUE(store.Entries().empty());
+  EXPECT_TRUE(store.HasPending());
+  EXPECT_EQ(store.ReadDisk(), (Values{{"A", 1}, {"B", 2}}));
+
+  ASSERT_EQ(store.Flush(), "");
+  EXPECT_EQ(ReadFile(path_), kHeader);
+  EXPECT_EQ(store.ReadDisk(), Values{});
+}
+
+TEST_F(PrefsFile, OpenReplacesWhatIsInMemory) {
+  WriteFile(path_, std::string(kHeader) + "A=5\n");
+  FilePrefsStore store(path_.string());
+  store.Set("Stale", 9);
+  EXPECT_EQ(store.Open(), "");
+  EXPECT_EQ(store.Entries(), (Values{{"A", 5}}));
+  EXPECT_FALSE(store.HasPending());
+}
+
+TEST_F(PrefsFile, InvalidKeyIsIgnored) {
+  FilePrefsStore store(path_.string());
+  store.Set("two words", 1);
+  store.Set("", 1);
+  EXPECT_TRUE(store.Entries().empty());
+  EXPECT_FALSE(store.HasPending());
+}
+
+TEST_F(PrefsFile, MissingFileIsAnEmptyStore) {
+  FilePrefsStore store(path_.string());
+  EXPECT_EQ(store.Open(), "");
+  EXPECT_TRUE(store.Entries().empty());
+  EXPECT_EQ(store.ReadDisk(), Values{});
+  EXPECT_TRUE(Names(dir_).empty());  // opening creates nothing
+}
+
+TEST_F(PrefsFile, BlankCommentAndCrlfLinesAreRead) {
+  WriteFile(path_, "\xEF\xBB\xBF# edited by hand\n\n   \nA=1\r\n# B=2\nC=-0\n\t\nD=007");
+  FilePrefsStore store(path_.string());
+  EXPECT_EQ(store.Open(), "");
+  EXPECT_EQ(store.Entries(), (Values{{"A", 1}, {"C", 0}, {"D", 7}}));
+}
+
+TEST_F(PrefsFile, FlushLeavesOnlyTheCompleteFile) {
+  FilePrefsStore store(path_.string());
+  for (std::int32_t i = 0; i < 34; ++i) store.Set("Key" + std::to_string(100 + i), i);
+  ASSERT_EQ(store.Flush(), "");
+  store.Set("Key100", -1);
+  ASSERT_EQ(store.Flush(), "");
+
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"prefs.txt"}));
+  std::string text = ReadFile(path_);
+  EXPECT_EQ(text.rfind(kHeader, 0), 0u);
+  EXPECT_EQ(text.substr(text.size() - 10), "Key133=33\n");
+  EXPECT_EQ(store.ReadDisk(), store.Entries());
+  struct stat st{};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u) << "saved progress is private to the user";
+}
+
+// The file size limit makes the write of the temporary file stop half-way,
+// which works even for root (unlike a read-only folder).
+TEST_F(PrefsFile, FailedWriteLeavesTheOldFileIntact) {
+  FilePrefsStore store(path_.string());
+  store.Set("Old", 1);
+  ASSERT_EQ(store.Flush(), "");
+  const std::string before = ReadFile(path_);
+
+  for (std::int32_t i = 0; i < 200; ++i) store.Set("NewKey" + std::to_string(i), i);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error = store.Flush();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_NE(error.find(path_.string()), std::string::npos) << error;
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"prefs.txt"})) << "the temporary file is removed";
+  EXPECT_TRUE(store.HasPending());
+
+  // Once the cause is gone the same store saves everything.
+  ASSERT_EQ(store.Flush(), "");
+  EXPECT_EQ(store.ReadDisk(), store.Entries());
+}
+
+TEST_F(PrefsFile, RenameOverAFolderFailsAndRemovesTheTemporary) {
+  fs::create_directory(path_);
+  WriteFile(path_ / "inside", "keep");
+  FilePrefsStore store(path_.string());
+  store.Set("A", 1);
+  std::string error = store.Flush();
+  EXPECT_NE(error.find(path_.string()), std::string::npos) << error;
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"prefs.txt"}));
+  EXPECT_EQ(ReadFile(path_ / "inside"), "keep");
+}
+
+TEST_F(PrefsFile, FolderUnderARegularFileFails) {
+  WriteFile(dir_ / "plain", "not a folder");
+  fs::path p = dir_ / "plain" / "escape-room" / "prefs.txt";
+  FilePrefsStore store(p.string());
+  EXPECT_EQ(store.Open(), "") << "nothing saved there yet";
+  store.Set("A", 1);
+  std::string error = store.Flush();
+  EXPECT_NE(error.find(p.string()), std::string::npos) << error;
+  EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(dir_ / "plain"), "not a folder");
+  EXPECT_TRUE(store.HasPending());
+}
+
+TEST_F(PrefsFile, MissingFoldersAreCreatedPrivate) {
+  fs::path p = dir_ / "data" / "escape-room" / "prefs.txt";
+  FilePrefsStore store(p.string());
+  store.Set("A", 1);
+  ASSERT_EQ(store.Flush(), "");
+  EXPECT_EQ(ReadFile(p), std::string(kHeader) + "A=1\n");
+  for (fs::path d : {dir_ / "data", dir_ / "data" / "escape-room"}) {
+    struct stat st{};
+    ASSERT_EQ(::stat(d.c_str(), &st), 0) << d;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << d;
+  }
+}
+
+TEST_F(PrefsFile, MemoryStoreTouchesNoFile) {
+  FilePrefsStore store;
+  store.Set("A", 1);
+  EXPECT_EQ(store.Flush(), "");
+  EXPECT_FALSE(store.HasPending());
+  EXPECT_EQ(store.Get("A"), 1);
+  std::string error;
+  EXPECT_EQ(store.ReadDisk(&error), std::nullopt);
+  EXPECT_FALSE(error.empty());
+}
+
+struct Damage {
+  const char* name;
+  std::string text;
+  std::int32_t line;
+  const char* what;
+};
+
+std::ostream& operator<<(std::ostream& o, const Damage& d) { return o << d.name; }
+
+class DamagedFile : public PrefsFile, public testing::WithParamInterface<Damage> {};
+
+// The names the file can be moved to now or in the next few seconds.
+std::vector<std::string> StampsFrom(std::time_t start, std::int32_t seconds) {
+  std::vector<std::string> out;
+  for (std::int32_t i = 0; i < seconds; ++i) {
+    std::time_t t = start + i;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+    out.push_back(buf);
+  }
+  return out;
+}
+
+TEST_P(DamagedFile, IsMovedAsideAndTheStoreStartsEmpty) {
+  const Damage& d = GetParam();
+  WriteFile(path_, d.text);
+  FilePrefsStore store(path_.string());
+
+  std::string error;
+  EXPECT_EQ(store.ReadDisk(&error), std::nullopt);
+  EXPECT_NE(error.find(path_.string() + " line " + std::to_string(d.line) + ":"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists(path_)) << "reading alone moves nothing";
+
+  store.Set("Stale", 1);
+  std::string message = store.Open();
+  EXPECT_NE(message.find(path_.string() + " line " + std::to_string(d.line) + ":"), std::string::npos) << message;
+  EXPECT_NE(message.find(d.what), std::string::npos) << message;
+  EXPECT_EQ(message.find('\n'), std::string::npos) << "one log line";
+  EXPECT_TRUE(store.Entries().empty());
+  EXPECT_FALSE(fs::exists(path_));
+
+  std::set<std::string> names = Names(dir_);
+  ASSERT_EQ(names.size(), 1u);
+  const std::string moved = *names.begin();
+  EXPECT_EQ(moved.rfind("prefs.txt.damaged-", 0), 0u) << moved;
+  EXPECT_NE(message.find((dir_ / moved).string()), std::string::npos) << message;
+  EXPECT_EQ(ReadFile(dir_ / moved), d.text);
+
+  // Saving afterwards writes a fresh file and leaves the damaged one alone.
+  store.Set("A", 1);
+  ASSERT_EQ(store.Flush(), "");
+  EXPECT_EQ(ReadFile(dir_ / moved), d.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFile,
+    testing::Values(
+        Damage{"NoEquals", std::string(kHeader) + "A=1\ngarbage\n", 3, "no '='"},
+        Damage{"TooBig", "A=1\nB=2147483648\n", 2, "does not fit in 32 bits"},
+        Damage{"TooSmall", "B=-2147483649\n", 1, "does not fit in 32 bits"},
+        Damage{"NotANumber", std::string(kHeader) + "A=12a\n", 2, "is not a decimal integer"},
+        Damage{"EmptyValue", "A=\n", 1, "is not a decimal integer"},
+        Damage{"SpacedValue", "A= 1\n", 1, "is not a decimal integer"},
+        Damage{"BadKey", std::string(kHeader) + "\nbad key=1\n", 3, "is not a valid key"},
+        Damage{"EmptyKey", "=1\n", 1, "is not a valid key"},
+        Damage{"Duplicate", "A=1\nB=2\nA=3\n", 3, "first on line 1"}),
+    [](const testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
+
+TEST_F(PrefsFile, DamagedFileNeverReplacesAnEarlierOne) {
+  const std::string damaged = std::string(kHeader) + "garbage\n";
+  WriteFile(path_, damaged);
+  // Occupy the plain and the "-2" name for every second the move may happen in.
+  std::set<std::string> taken;
+  for (const std::string& stamp : StampsFrom(std::time(nullptr), 5)) {
+    for (std::string name : {"prefs.txt.damaged-" + stamp, "prefs.txt.damaged-" + stamp + "-2"}) {
+      WriteFile(dir_ / name, "earlier " + name);
+      taken.insert(name);
+    }
+  }
+
+  FilePrefsStore store(path_.string());
+  std::string message = store.Open();
+  EXPECT_NE(message.find("line 2:"), std::string::npos) << message;
+
+  std::set<std::string> names = Names(dir_);
+  ASSERT_EQ(names.size(), taken.size() + 1);
+  for (const std::string& name : taken) EXPECT_EQ(ReadFile(dir_ / name), "earlier " + name);
+  std::string moved;
+  for (const std::string& name : names)
+    if (!taken.count(name)) moved = name;
+  EXPECT_TRUE(taken.count(moved.substr(0, moved.size() - 2))) << moved;
+  EXPECT_EQ(moved.substr(moved.size() - 2), "-3") << moved;
+  EXPECT_EQ(ReadFile(dir_ / moved), damaged);
+  EXPECT_NE(message.find((dir_ / moved).string()), std::string::npos) << message;
+}
+
+TEST_F(PrefsFile, UnreadableFileIsMovedAside) {
+  fs::create_directory(path_);  // exists, but reading it fails
+  FilePrefsStore store(path_.string());
+  std::string message = store.Open();
+  EXPECT_NE(message.find(path_.string() + " cannot be read: Is a directory"), std::string::npos) << message;
+  EXPECT_NE(message.find("moved it to " + path_.string() + ".damaged-"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_TRUE(store.Entries().empty());
+}
+
+TEST(PrefsKey, ValidKey) {
+  for (std::string good : {"HasamiToruSave", "MeganeDeMiruSave01", "a-b_c.1", "\xC3\x9Cni", "x"})
+    EXPECT_TRUE(FilePrefsStore::ValidKey(good)) << good;
+  for (std::string bad : {"", "a b", " a", "a=b", "#a", "a#b", "a\tb", "a\nb", "a\rb", "a\x7f"})
+    EXPECT_FALSE(FilePrefsStore::ValidKey(bad)) << bad;
+  EXPECT_FALSE(FilePrefsStore::ValidKey(std::string("a\0b", 3)));
+}
+
+class DefaultPathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+      const char* v = std::getenv(name);
+      saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
+    }
+  }
+  void TearDown() override {
+    for (auto& [name, v] : saved_) {
+      if (v) ::setenv(name.c_str(), v->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(DefaultPathTest, PrefersXdgDataHome) {
+  ::setenv("XDG_DATA_HOME", "/data/home", 1);
+  ::setenv("HOME", "/home/player", 1);
+  EXPECT_EQ(FilePrefsStore::DefaultPath(), "/data/home/escape-room/prefs.txt");
+}
+
+TEST_F(DefaultPathTest, FallsBackToHomeWhenXdgIsUnsetOrRelative) {
+  ::setenv("HOME", "/home/player", 1);
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(FilePrefsStore::DefaultPath(), "/home/player/.local/share/escape-room/prefs.txt");
+  ::setenv("XDG_DATA_HOME", "", 1);
+  EXPECT_EQ(FilePrefsStore::DefaultPath(), "/home/player/.local/share/escape-room/prefs.txt");
+  ::setenv("XDG_DATA_HOME", "relative/dir", 1);
+  EXPECT_EQ(FilePrefsStore::DefaultPath(), "/home/player/.local/share/escape-room/prefs.txt");
+}
+
+}  // namespace
