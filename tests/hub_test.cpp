@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "Scripts/MainScript.h"
+#include "tests/support/HubFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using testing_support::TestGame;
-using Names = std::set<std::string>;
+using hub_fixture::Names;
 using Lines = std::vector<std::string>;
 
 // MainScript's scene objects, in declaration order; the fixture puts each
@@ -31,48 +32,20 @@ const std::vector<std::string> kObjects = {
     "Yellow01Object", "Yellow02Object", "Yellow03Object", "HamonObject", "Green01Object", "Green02Object",
     "Green03Object", "Green04Obect", "KaitenButtonObject"};
 
-std::string Fixture() {
-  std::string objects, fields;
-  for (const auto& o : kObjects) {
-    objects += "        - { name: " + o + " }\n";
-    fields += "            " + o + ": /hub/" + o + "\n";
-  }
-  return "scene: Hub\nroot:\n  children:\n    - name: hub\n      children:\n" + objects +
-         "        - { name: MeinDeItem01, pos: [7, 7], size: [120, 120] }\n"
-         "      controllers:\n        - class: MainScript\n          fields:\n" +
-         fields + "            MeinDeItem01: /hub/MeinDeItem01\n          clips: [snip, wind]\n";
-}
+std::string Fixture() { return hub_fixture::HubScene("Hub", kObjects); }
 
-void Call(TestGame& game, const std::string& handler) {
-  const HandlerInfo* h = MainScript::Info().FindHandler(handler);
-  ASSERT_NE(h, nullptr) << handler;
-  game.engine->Call(*game.engine->scene()->FindHost("MainScript"), *h);
-}
-
-struct Effect {
-  Names shown, hidden;
+struct Effect : hub_fixture::Toggled {
   Lines logs;
 };
 
-// Runs a handler twice on a fresh scene, once with every object shown and
-// once with every one hidden, so both what it hides and what it shows come out.
 template <class Setup>
 Effect RunHandler(const std::string& handler, Setup setup) {
   Effect e;
-  for (bool startShown : {true, false}) {
-    testing_support::ResetRegistry();
-    setup();
-    TestGame game;
-    game.Load(Fixture());
-    for (const auto& o : kObjects) game.Node("/hub/" + o).active = startShown;
-    game.TakeLogs();
-    Call(game, handler);
-    for (const auto& o : kObjects)
-      if (game.Active("/hub/" + o) != startShown) (startShown ? e.hidden : e.shown).insert(o);
+  hub_fixture::RunBothWays(Fixture(), kObjects, handler, e, setup, [&](TestGame& game, bool startShown) {
     Lines logs = game.TakeLogs();
     if (startShown) e.logs = logs;
     else EXPECT_EQ(logs, e.logs) << "the log must not depend on what is shown";
-  }
+  });
   return e;
 }
 
@@ -202,16 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AntenFalse", 41, "AntenFalse", 41, {}, {"AntenObject"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-class Hub : public ::testing::Test {
+class Hub : public hub_fixture::HubTest {
  protected:
-  void SetUp() override {
-    testing_support::ResetRegistry();
-    game.Load(Fixture());
-    game.TakeLogs();
-  }
-  MainScript& main() { return game.Get<MainScript>(); }
+  Hub() : HubTest(Fixture()) {}
   bool Shown(const std::string& o) { return game.Active("/hub/" + o); }
-  TestGame game;
 };
 
 TEST_F(Hub, StartsInFrontOfTheRedWall) { EXPECT_EQ(MainScript::Basho, 1); }

@@ -8,106 +8,35 @@
 #include <vector>
 
 #include "Scripts/ItemScript.h"
+#include "tests/support/ItemFixture.h"
 #include "tests/support/TestSupport.h"
 
-void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
 
 namespace {
 
-using testing_support::TestGame;
 using Counter = std::int32_t*;
 
-constexpr Vector3 kAuthored{7, 7, 0};
-Vector3 Held(float y) { return {-125, y, 0}; }
-Vector3 Selected(float y) { return {-250, y, 0}; }
-
-// The slot bar: five strips, five slot controls and the close-up canvas.
-// The pictures start shown so that the hiding is visible.
-const char* kScene = R"(
-scene: ItemCloseUp
-root:
-  children:
-    - name: slots
-      children:
-        - { name: box01, pos: [7, 7], size: [120, 120] }
-        - { name: box02, pos: [7, 7], size: [120, 120] }
-        - { name: box03, pos: [7, 7], size: [120, 120] }
-        - { name: box04, pos: [7, 7], size: [120, 120] }
-        - { name: box05, pos: [7, 7], size: [120, 120] }
-    - name: canvas
-      active: false
-      children:
-        - { name: UpRedKagi }
-        - { name: UpMegane }
-        - { name: UpSalt }
-        - { name: UpHitode }
-        - { name: UpHitodeKagi }
-        - { name: UpTonnkati }
-        - { name: UpAmi }
-        - { name: UpTomato }
-        - { name: UpMusi01 }
-        - { name: UpMusi02 }
-        - { name: UpTana01 }
-        - { name: UpTana02 }
-        - { name: UpTomatoMemo }
-        - { name: UpHasami }
-    - name: bar
-      children:
-        - { name: slot1, pos: [-280, -560], size: [120, 120], tap: [ItemScript.OnClickItem01] }
-        - { name: slot2, pos: [-140, -560], size: [120, 120], tap: [ItemScript.OnClickItem02] }
-        - { name: slot3, pos: [0, -560], size: [120, 120], tap: [ItemScript.OnClickItem03] }
-        - { name: slot4, pos: [140, -560], size: [120, 120], tap: [ItemScript.OnClickItem04] }
-        - { name: slot5, pos: [280, -560], size: [120, 120], tap: [ItemScript.OnClickItem05] }
-      controllers:
-        - class: ItemScript
-          fields:
-            ItemBox01: /slots/box01
-            ItemBox02: /slots/box02
-            ItemBox03: /slots/box03
-            ItemBox04: /slots/box04
-            ItemBox05: /slots/box05
-            ItemUpCanvas: /canvas
-            UpRedKagi: /canvas/UpRedKagi
-            UpMegane: /canvas/UpMegane
-            UpSalt: /canvas/UpSalt
-            UpHitode: /canvas/UpHitode
-            UpHitodeKagi: /canvas/UpHitodeKagi
-            UpTonnkati: /canvas/UpTonnkati
-            UpAmi: /canvas/UpAmi
-            UpTomato: /canvas/UpTomato
-            UpMusi01: /canvas/UpMusi01
-            UpMusi02: /canvas/UpMusi02
-            UpTana01: /canvas/UpTana01
-            UpTana02: /canvas/UpTana02
-            UpTomatoMemo: /canvas/UpTomatoMemo
-            UpHasami: /canvas/UpHasami
-          clips: [click, crumble]
-)";
-
-const char* kPictures[] = {"UpRedKagi", "UpMegane", "UpSalt", "UpHitode", "UpHitodeKagi",
-                           "UpTonnkati", "UpAmi", "UpTomato", "UpMusi01", "UpMusi02",
-                           "UpTana01", "UpTana02", "UpTomatoMemo", "UpHasami"};
+using item_fixture::Held;
+using item_fixture::kAuthored;
+using item_fixture::kPictures;
+using item_fixture::Selected;
 
 const std::string kTapSound = "ItemScript@/bar clip 0";
 
-class ItemCloseUp : public ::testing::Test {
+// The slot bar: five strips, five slot controls and the close-up canvas.
+// The pictures start shown so that the hiding is visible.
+class ItemCloseUp : public item_fixture::ItemTest {
  protected:
-  void SetUp() override {
-    testing_support::ResetRegistry();
-    game.Load(kScene);
-    game.TakeLogs();
-  }
-  ItemScript& item() { return game.Get<ItemScript>(); }
+  ItemCloseUp() : ItemTest(item_fixture::ItemScene("ItemCloseUp").Canvas(false, kPictures).Bar()) {}
   void TapSlot(int n) { game.Tap("/bar/slot" + std::to_string(n)); }
   // The close-up pictures now shown, by name.
   std::vector<std::string> Shown() {
     std::vector<std::string> shown;
-    for (const char* p : kPictures)
-      if (game.Active(std::string("/canvas/") + p)) shown.push_back(p);
+    for (const auto& p : kPictures)
+      if (game.Active("/canvas/" + p)) shown.push_back(p);
     return shown;
   }
   std::vector<std::string> Sounds(std::size_t n) { return std::vector<std::string>(n, kTapSound); }
-  TestGame game;
 };
 
 // ---- Every item through its slot: first tap selects, second opens ----

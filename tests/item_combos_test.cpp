@@ -10,97 +10,32 @@
 #include <vector>
 
 #include "Scripts/ItemScript.h"
+#include "tests/support/ItemFixture.h"
 #include "tests/support/TestSupport.h"
 
-void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
 
 namespace {
 
-using testing_support::TestGame;
 using Store = std::map<std::string, std::int32_t>;
 
-constexpr Vector3 kAuthored{7, 7, 0};
-constexpr Vector3 kEmpty{0, 0, 0};
-Vector3 Held(float y) { return {-125, y, 0}; }
+using item_fixture::Held;
+using item_fixture::kAuthored;
+using item_fixture::kEmpty;
 
 // Two places share the strips and the close-up; each has its own objects.
-const char* kScene = R"(
-scene: ItemCombos
-root:
-  children:
-    - name: slots
-      children:
-        - { name: box01, pos: [7, 7], size: [120, 120] }
-        - { name: box02, pos: [7, 7], size: [120, 120] }
-        - { name: box03, pos: [7, 7], size: [120, 120] }
-        - { name: box04, pos: [7, 7], size: [120, 120] }
-        - { name: box05, pos: [7, 7], size: [120, 120] }
-    - name: canvas
-      children:
-        - { name: UpMusi01 }
-        - { name: UpMusi02, active: false }
-        - { name: UpHitode }
-        - { name: UpHitodeKagi, active: false }
-        - { name: UpTomato }
-        - { name: UpTomatoMemo, active: false }
-        - { name: UpTana01 }
-        - { name: UpTana02, active: false }
-    - name: place
-      children:
-        - { name: ani1, active: false }
-        - { name: ani2, active: false }
-        - { name: cover, active: false }
-        - { name: item1 }
-        - { name: item2 }
-        - { name: item3, active: false }
-        - { name: back }
-      controllers:
-        - class: ItemScript
-          fields:
-            ItemBox01: /slots/box01
-            ItemBox02: /slots/box02
-            ItemBox03: /slots/box03
-            ItemBox04: /slots/box04
-            ItemBox05: /slots/box05
-            ItemUpCanvas: /canvas
-            UpMusi01: /canvas/UpMusi01
-            UpMusi02: /canvas/UpMusi02
-            UpHitode: /canvas/UpHitode
-            UpHitodeKagi: /canvas/UpHitodeKagi
-            UpTomato: /canvas/UpTomato
-            UpTomatoMemo: /canvas/UpTomatoMemo
-            UpTana01: /canvas/UpTana01
-            UpTana02: /canvas/UpTana02
-            AniObject01: /place/ani1
-            AniObject02: /place/ani2
-            CaverItemOject: /place/cover
-            Item01Object: /place/item1
-            Item02Object: /place/item2
-            Item03Object: /place/item3
-            ItemBackButton: /place/back
-          clips: [click, crumble]
-    - name: other
-      children:
-        - { name: item1 }
-      controllers:
-        - class: ItemScript
-          fields:
-            ItemBox01: /slots/box01
-            Item01Object: /other/item1
-          clips: [click, crumble]
-)";
-
-class ItemCombos : public ::testing::Test {
+// The animations, the cover and the later pictures start hidden.
+class ItemCombos : public item_fixture::ItemTest {
  protected:
-  void SetUp() override {
-    testing_support::ResetRegistry();
-    game.Load(kScene);
-    game.TakeLogs();
-  }
-  ItemScript& item() { return game.Get<ItemScript>("/place"); }
+  ItemCombos()
+      : ItemTest(item_fixture::ItemScene("ItemCombos")
+                     .Canvas(true,
+                             {"UpMusi01", "UpMusi02", "UpHitode", "UpHitodeKagi", "UpTomato", "UpTomatoMemo",
+                              "UpTana01", "UpTana02"},
+                             {"UpMusi02", "UpHitodeKagi", "UpTomatoMemo", "UpTana02"})
+                     .Place({"ani1", "ani2", "cover", "item3"})
+                     .SecondObject()) {}
   const Store& Stored() { return game.prefs.Entries(); }
   bool On(const std::string& path) { return game.Active(path); }
-  TestGame game;
 };
 
 // ---- Salt on the insect ----

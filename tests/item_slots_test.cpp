@@ -8,69 +8,22 @@
 #include <vector>
 
 #include "Scripts/ItemScript.h"
+#include "tests/support/ItemFixture.h"
 #include "tests/support/TestSupport.h"
 
-void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
 
 namespace {
 
-using testing_support::TestGame;
 using Counter = std::int32_t*;
 
-// Strips start off every slot-table coordinate, so an untouched strip shows.
-constexpr Vector3 kAuthored{7, 7, 0};
+using item_fixture::kAuthored;
+using item_fixture::kBoxes;
 
-const char* kScene = R"(
-scene: ItemSlots
-root:
-  children:
-    - name: slots
-      children:
-        - { name: box01, pos: [7, 7], size: [120, 120] }
-        - { name: box02, pos: [7, 7], size: [120, 120] }
-        - { name: box03, pos: [7, 7], size: [120, 120] }
-        - { name: box04, pos: [7, 7], size: [120, 120] }
-        - { name: box05, pos: [7, 7], size: [120, 120] }
-    - name: place
-      children:
-        - { name: ani1 }
-        - { name: ani2 }
-        - { name: cover }
-        - { name: item1 }
-        - { name: item2, active: false }
-        - { name: item3, active: false }
-        - { name: back }
-      controllers:
-        - class: ItemScript
-          fields:
-            ItemBox01: /slots/box01
-            ItemBox02: /slots/box02
-            ItemBox03: /slots/box03
-            ItemBox04: /slots/box04
-            ItemBox05: /slots/box05
-            AniObject01: /place/ani1
-            AniObject02: /place/ani2
-            CaverItemOject: /place/cover
-            Item01Object: /place/item1
-            Item02Object: /place/item2
-            Item03Object: /place/item3
-            ItemBackButton: /place/back
-          clips: [click, crumble]
-)";
-
-const std::vector<std::string> kBoxes = {"/slots/box01", "/slots/box02", "/slots/box03", "/slots/box04",
-                                         "/slots/box05"};
-
-class ItemSlots : public ::testing::Test {
+// A place whose second and third items start hidden; no close-up canvas.
+class ItemSlots : public item_fixture::ItemTest {
  protected:
-  void SetUp() override {
-    testing_support::ResetRegistry();
-    game.Load(kScene);
-    game.TakeLogs();
-  }
-  ItemScript& item() { return game.Get<ItemScript>(); }
+  ItemSlots() : ItemTest(item_fixture::ItemScene("ItemSlots").Place({"item2", "item3"})) {}
   std::int32_t Stored(const std::string& key) { return game.prefs.Get(key); }
-  TestGame game;
 };
 
 // ---- The registry's part of the class ----

@@ -14,14 +14,14 @@
 
 #include "Scripts/ItemScript.h"
 #include "Scripts/MainScript.h"
+#include "tests/support/HubFixture.h"
 #include "tests/support/TestSupport.h"
 
-void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
 
 namespace {
 
 using testing_support::TestGame;
-using Names = std::set<std::string>;
+using hub_fixture::Names;
 using Lines = std::vector<std::string>;
 using Store = std::map<std::string, std::int32_t>;
 using M = MainScript;
@@ -34,53 +34,28 @@ const std::vector<std::string> kObjects = {
     "Memo02Object",   "Memo03Object",     "Memo04Object",  "Red01Object",   "HamonObject",
     "Anime01Object",  "BackObject",       "Green01Object", "Green02Object", "Green03Object"};
 
-constexpr Vector3 kAuthoredSlot{7, 7, 0};
+constexpr Vector3 kAuthoredSlot = hub_fixture::kItemRectAuthored;
 
-std::string Fixture() {
-  std::string objects, fields;
-  for (const auto& o : kObjects) {
-    objects += "        - { name: " + o + " }\n";
-    fields += "            " + o + ": /hub/" + o + "\n";
-  }
-  return "scene: Memo\nroot:\n  children:\n    - name: hub\n      children:\n" + objects +
-         "        - { name: MeinDeItem01, pos: [7, 7], size: [120, 120] }\n"
-         "      controllers:\n        - class: MainScript\n          fields:\n" +
-         fields + "            MeinDeItem01: /hub/MeinDeItem01\n          clips: [snip, wind]\n";
-}
+std::string Fixture() { return hub_fixture::HubScene("Memo", kObjects); }
 
-struct Effect {
-  Names shown, hidden;
+struct Effect : hub_fixture::Toggled {
   Lines logs, sounds;
   Store written;
   bool pending = false;
   Vector3 slot;
 };
 
-// Runs a handler twice on a fresh scene, once with every object shown and
-// once with every one hidden, so both what it hides and what it shows come out.
+// Logs, sounds, store and slot are those of the run that starts with every
+// object hidden.
 Effect RunHandler(const std::string& handler, const std::function<void()>& setup) {
   Effect e;
-  for (bool startShown : {true, false}) {
-    testing_support::ResetRegistry();
-    setup();
-    TestGame game;
-    game.Load(Fixture());
-    for (const auto& o : kObjects) game.Node("/hub/" + o).active = startShown;
-    game.TakeLogs();
-    const HandlerInfo* h = M::Info().FindHandler(handler);
-    if (!h) {
-      ADD_FAILURE() << "no handler " << handler;
-      return e;
-    }
-    game.engine->Call(*game.engine->scene()->FindHost("MainScript"), *h);
-    for (const auto& o : kObjects)
-      if (game.Active("/hub/" + o) != startShown) (startShown ? e.hidden : e.shown).insert(o);
+  hub_fixture::RunBothWays(Fixture(), kObjects, handler, e, setup, [&](TestGame& game, bool) {
     e.logs = game.TakeLogs();
     e.sounds = game.seen.sounds;
     e.written = game.prefs.Entries();
     e.pending = game.prefs.HasPending();
     e.slot = game.Pos("/hub/MeinDeItem01");
-  }
+  });
   return e;
 }
 
@@ -208,15 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
              {{&M::GeenKazaOwari, 1}}, {}, {}, {{"GeenKazaOwariSave", 1}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-class MemoView : public ::testing::Test {
+class MemoView : public hub_fixture::HubTest {
  protected:
-  void SetUp() override {
-    testing_support::ResetRegistry();
-    game.Load(Fixture());
-    game.TakeLogs();
-  }
-  MainScript& main() { return game.Get<MainScript>(); }
-  TestGame game;
+  MemoView() : HubTest(Fixture()) {}
 };
 
 TEST_F(MemoView, DepthGoesOneTwoOneZeroAndTheTurnControlsComeBackLast) {

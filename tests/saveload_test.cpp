@@ -22,7 +22,6 @@
 #include "platform/PrefsStore.h"
 #include "tests/support/TestSupport.h"
 
-void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
 
 namespace {
 

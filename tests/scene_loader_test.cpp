@@ -21,6 +21,8 @@ struct BadScene {
   const char* message;
 };
 
+void PrintTo(const BadScene& c, std::ostream* os) { *os << c.what; }
+
 class SceneErrors : public ::testing::TestWithParam<BadScene> {};
 
 TEST_P(SceneErrors, NameFileLineAndProblem) {

@@ -3,11 +3,15 @@
 // a scene loaded from YAML text, and everything the game did recorded.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/prefs/FilePrefsStore.h"
+
+// Lets GoogleTest print positions in failure messages.
+inline void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
 
 namespace testing_support {
 

@@ -1,0 +1,347 @@
+// Drawing a scene with the desktop renderer, checked pixel by pixel on a
+// software renderer: masks, cells of picture strips, shapes, order, alpha,
+// text, and the letterbox.
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/sdl/Renderer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Px {
+  int r, g, b;
+  friend bool operator==(const Px&, const Px&) = default;
+};
+std::ostream& operator<<(std::ostream& o, const Px& p) { return o << "rgb(" << p.r << "," << p.g << "," << p.b << ")"; }
+
+// A scene drawn onto a surface of W x H pixels.
+class Canvas {
+ public:
+  Canvas(int w, int h) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (TTF_WasInit() == 0) TTF_Init();
+    fonts_.Find(nullptr);
+    drawer_ = std::make_unique<sdl::Renderer>(renderer_, fonts_, ESCAPE_CONTENT_DIR);
+  }
+  ~Canvas() {
+    drawer_.reset();
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+  }
+  void Draw(const engine::Scene* scene) {
+    drawer_->Draw(scene, sdl::View::Fit(surface_->w, surface_->h, surface_->w, surface_->h));
+    SDL_RenderFlush(renderer_);
+  }
+  Px At(int x, int y) const {
+    auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch;
+    std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
+    return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+  }
+  // Canvas units to this surface's pixels.
+  Px AtCanvas(float x, float y) const {
+    sdl::View v = sdl::View::Fit(surface_->w, surface_->h, surface_->w, surface_->h);
+    return At(static_cast<int>(v.PixelX(x)), static_cast<int>(v.PixelY(y)));
+  }
+  sdl::Renderer& drawer() { return *drawer_; }
+  sdl::Fonts& fonts() { return fonts_; }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  sdl::Fonts fonts_;
+  std::unique_ptr<sdl::Renderer> drawer_;
+};
+
+// Cell (column c, row r) of the strip fixture has this colour.
+Px CellColour(int c, int r) { return {40 + 80 * c, 10 + 16 * r, 200}; }
+
+std::string Hex(Px p) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", p.r, p.g, p.b);
+  return buf;
+}
+
+// An item slot as the inventory draws one: a 125 x 125 window (a mask,
+// anchored at its top-left corner) over a strip of 3 x 15 cells of 125 units.
+std::string StripScene(float x, float y) {
+  std::ostringstream s;
+  s << "scene: T\nroot:\n  children:\n"
+    << "    - { name: bg, size: [720, 1280], draw: { shape: rect, fill: \"#000000\" } }\n"
+    << "    - name: window\n      pos: [-62.5, 62.5]\n      size: [125, 125]\n      pivot: [0, 1]\n      mask: true\n"
+    << "      children:\n        - name: strip\n          pos: [" << x << ", " << y << "]\n"
+    << "          size: [375, 1875]\n          pivot: [0, 1]\n          children:\n";
+  for (int r = 0; r < 15; ++r)
+    for (int c = 0; c < 3; ++c)
+      s << "            - { name: c" << c << "_" << r << ", pos: [" << 125 * c << ", " << -125 * r
+        << "], size: [125, 125], pivot: [0, 1], draw: { shape: rect, fill: \"" << Hex(CellColour(c, r)) << "\" } }\n";
+  return s.str();
+}
+
+struct SlotCase {
+  const char* item;
+  int row;  // y / 125 in the slot table
+};
+
+// Every item row of the slot table, each in its three columns (x 0, -125, -250).
+const SlotCase kSlots[] = {{"HasamiToru", 13}, {"RedKagiToru", 0},     {"SaltToru", 10},   {"MusimeganeToru", 7},
+                           {"TomatoToru", 8},  {"TomatoMemoToru", 12}, {"Musi01Toru", 1},  {"Musi02Toru", 11},
+                           {"BlueAmiToru", 5}, {"HitodeToru", 2},      {"HitodeKagiToru", 3}, {"HanmerToru", 4},
+                           {"Tana01Toru", 6},  {"Tana02Toru", 14}};
+
+TEST(SdlRender, AMaskedStripShowsExactlyTheCellOfEachSlotTablePosition) {
+  Canvas canvas(360, 640);  // half scale: a cell is 62.5 pixels
+  for (const SlotCase& slot : kSlots) {
+    for (int column = 0; column < 3; ++column) {
+      SCOPED_TRACE(std::string(slot.item) + " column " + std::to_string(column));
+      testing_support::TestGame game;
+      game.Load(StripScene(-125.0f * static_cast<float>(column), 125.0f * static_cast<float>(slot.row)));
+      canvas.Draw(game.engine->scene());
+      // The window spans pixels 149 .. 211 across and 289 .. 351 down (canvas -62.5 .. 62.5).
+      const Px want = CellColour(column, slot.row);
+      for (int dy = 2; dy <= 59; dy += 3)
+        for (int dx = 2; dx <= 59; dx += 3) ASSERT_EQ(canvas.At(149 + dx, 289 + dy), want) << "at +" << dx << ",+" << dy;
+      // Just outside the window: nothing of the strip.
+      for (int i = 2; i <= 59; i += 4) {
+        EXPECT_EQ(canvas.At(149 + i, 287), (Px{0, 0, 0}));
+        EXPECT_EQ(canvas.At(149 + i, 352), (Px{0, 0, 0}));
+        EXPECT_EQ(canvas.At(147, 289 + i), (Px{0, 0, 0}));
+        EXPECT_EQ(canvas.At(212, 289 + i), (Px{0, 0, 0}));
+      }
+    }
+  }
+}
+
+TEST(SdlRender, NestedMasksClipToTheirIntersection) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - name: outer
+      size: [400, 400]
+      mask: true
+      children:
+        - name: inner
+          pos: [200, 200]
+          size: [400, 400]
+          mask: true
+          children:
+            - { name: paint, size: [720, 1280], draw: { shape: rect, fill: "#ffffff" } }
+)");
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+  EXPECT_EQ(canvas.AtCanvas(100, 100), (Px{255, 255, 255}));  // in both
+  EXPECT_EQ(canvas.AtCanvas(-100, -100), (Px{0, 0, 0}));      // outer only
+  EXPECT_EQ(canvas.AtCanvas(300, 300), (Px{0, 0, 0}));        // inner only
+  EXPECT_EQ(canvas.AtCanvas(190, 190), (Px{255, 255, 255}));
+  EXPECT_EQ(canvas.AtCanvas(205, 100), (Px{0, 0, 0}));
+}
+
+TEST(SdlRender, LaterSiblingsDrawOnTopAlphaMultipliesDownAndHiddenObjectsDrawNothing) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - { name: red, pos: [-100, 0], size: [300, 300], draw: { shape: rect, fill: "#ff0000" } }
+    - { name: blue, pos: [100, 0], size: [300, 300], draw: { shape: rect, fill: "#0000ff" } }
+    - name: half
+      pos: [0, 400]
+      alpha: 0.5
+      size: [200, 200]
+      children:
+        - { name: white, size: [200, 200], alpha: 0.5, draw: { shape: rect, fill: "#ffffff" } }
+    - { name: hidden, active: false, pos: [0, -400], size: [200, 200], draw: { shape: rect, fill: "#00ff00" } }
+)");
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+  EXPECT_EQ(canvas.AtCanvas(-200, 0), (Px{255, 0, 0}));
+  EXPECT_EQ(canvas.AtCanvas(0, 0), (Px{0, 0, 255}));  // overlap: the later one
+  Px quarter = canvas.AtCanvas(0, 400);
+  EXPECT_NEAR(quarter.r, 64, 2);
+  EXPECT_EQ(quarter.r, quarter.b);
+  EXPECT_EQ(canvas.AtCanvas(0, -400), (Px{0, 0, 0}));
+}
+
+TEST(SdlRender, RoundedRectanglesEllipsesPolygonsAndLinesCoverTheirShapes) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - { name: card, pos: [0, 400], size: [400, 200], draw: { shape: rect, fill: "#ffffff", stroke: "#ff0000", width: 10, radius: 60 } }
+    - { name: disc, pos: [0, 0], size: [300, 150], draw: { shape: ellipse, fill: "#00ff00" } }
+    - { name: arrow, pos: [0, -300], draw: { shape: polygon, fill: "#0000ff", points: [[0, 100], [-100, -100], [0, -40], [100, -100]] } }
+    - { name: rule, pos: [0, -500], draw: { shape: line, stroke: "#ffff00", width: 20, points: [[-200, 0], [200, 0]] } }
+)");
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+  const Px black{0, 0, 0};
+  // Rounded card: filled centre, stroked edge, cut corner.
+  EXPECT_EQ(canvas.AtCanvas(0, 400), (Px{255, 255, 255}));
+  EXPECT_EQ(canvas.AtCanvas(0, 496), (Px{255, 0, 0}));
+  EXPECT_EQ(canvas.AtCanvas(-197, 497), black);
+  EXPECT_EQ(canvas.AtCanvas(-197, 400), (Px{255, 0, 0}));
+  // Ellipse: inside on its axes, outside in the corner of its box.
+  EXPECT_EQ(canvas.AtCanvas(140, 0), (Px{0, 255, 0}));
+  EXPECT_EQ(canvas.AtCanvas(0, 70), (Px{0, 255, 0}));
+  EXPECT_EQ(canvas.AtCanvas(140, 70), black);
+  // Concave arrow: the tip and the wings are filled, the notch is not.
+  EXPECT_EQ(canvas.AtCanvas(0, -220), (Px{0, 0, 255}));
+  EXPECT_EQ(canvas.AtCanvas(-70, -360), (Px{0, 0, 255}));
+  EXPECT_EQ(canvas.AtCanvas(0, -380), black);
+  // Line of width 20 along y = -500.
+  EXPECT_EQ(canvas.AtCanvas(0, -492), (Px{255, 255, 0}));
+  EXPECT_EQ(canvas.AtCanvas(0, -515), black);
+}
+
+TEST(SdlRender, AScaledAndRotatedObjectCarriesItsChildren) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - name: turn
+      children:
+        - { name: bar, pos: [100, 0], size: [50, 20], draw: { shape: rect, fill: "#ffffff" } }
+)");
+  auto& turn = game.Node("/turn");
+  // As an animation's rotation and scale tracks would leave it.
+  turn.rotation = 90;
+  turn.scaleX = turn.scaleY = 2;
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+  EXPECT_EQ(canvas.AtCanvas(0, 200), (Px{255, 255, 255}));   // (100, 0) turned a quarter and doubled
+  EXPECT_EQ(canvas.AtCanvas(0, 245), (Px{255, 255, 255}));   // 50 wide, doubled, now along y
+  EXPECT_EQ(canvas.AtCanvas(200, 0), (Px{0, 0, 0}));
+}
+
+int LitPixels(Canvas& c, float x0, float y0, float x1, float y1) {
+  int lit = 0;
+  for (float y = y0; y <= y1; y += 2)
+    for (float x = x0; x <= x1; x += 2)
+      if (c.AtCanvas(x, y).r > 128) ++lit;
+  return lit;
+}
+
+TEST(SdlRender, TextIsDrawnWithAnInstalledFontAlignedInItsBox) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - { name: left, pos: [0, 300], size: [600, 100], draw: { shape: text, text: "Tap the door", font: 40, color: "#ffffff", align: left } }
+    - { name: right, pos: [0, 0], size: [600, 100], draw: { shape: text, text: "Tap the door", font: 40, color: "#ffffff", align: right } }
+    - { name: wrapped, pos: [0, -300], size: [300, 300], draw: { shape: text, text: "one two three four five six seven", font: 40, color: "#ffffff", wrap: true } }
+)");
+  Canvas canvas(720, 1280);
+  ASSERT_FALSE(canvas.fonts().regular().empty()) << "no font found";
+  canvas.Draw(game.engine->scene());
+  EXPECT_EQ(canvas.drawer().missingGlyphTexts(), 0);
+  EXPECT_EQ(canvas.drawer().failedDrawables(), 0);
+  // Left-aligned text sits in the left half of its box, right-aligned in the right half.
+  EXPECT_GT(LitPixels(canvas, -300, 280, -50, 320), 50);
+  EXPECT_EQ(LitPixels(canvas, 100, 280, 300, 320), 0);
+  EXPECT_GT(LitPixels(canvas, 50, -20, 300, 20), 50);
+  EXPECT_EQ(LitPixels(canvas, -300, -20, -100, 20), 0);
+  // Wrapped text stays within its 300-unit width and takes several lines.
+  EXPECT_EQ(LitPixels(canvas, 160, -450, 350, -150), 0);
+  EXPECT_GT(LitPixels(canvas, -150, -260, 150, -220), 20);
+  EXPECT_GT(LitPixels(canvas, -150, -380, 150, -340), 20);
+}
+
+// Every text of the shipped scenes can be shown by an installed font.
+TEST(SdlRender, EveryShippedTextHasItsGlyphs) {
+  if (TTF_WasInit() == 0) TTF_Init();
+  sdl::Fonts fonts;
+  std::string error;
+  ASSERT_TRUE(fonts.Find(&error)) << error;
+  std::vector<std::string> texts;
+  for (const char* scene : {"Opening", "Maine01", "Ending"}) {
+    testing_support::TestGame game;
+    game.LoadShipped(scene);
+    if (!game.engine->scene()) continue;
+    game.engine->scene()->ForEach([&](engine::Node& n) {
+      if (n.drawable.shape == engine::Shape::Text && !n.drawable.text.empty()) texts.push_back(n.drawable.text);
+    });
+  }
+  ASSERT_FALSE(texts.empty()) << "the shipped scenes hold no text";
+  TTF_Font* fallback = fonts.fallback().empty() ? nullptr : fonts.Get(16, false, true);
+  for (const std::string& t : texts) {
+    if (fonts.Covers(t, false)) continue;
+    ASSERT_NE(fallback, nullptr) << "'" << t << "' needs a glyph the main font lacks, and there is no fallback font";
+    for (std::uint32_t cp : sdl::Fonts::Decode(t))
+      EXPECT_TRUE(cp == '\n' || TTF_GlyphIsProvided32(fallback, cp)) << "'" << t << "': no font has U+" << std::hex << cp;
+  }
+}
+
+TEST(SdlRender, TheCanvasIsLetterboxedAndNothingDrawsInTheBars) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - { name: wide, size: [2000, 2000], draw: { shape: rect, fill: "#ffffff" } }
+)");
+  Canvas canvas(500, 640);  // wider than 9:16: bars left and right
+  canvas.Draw(game.engine->scene());
+  // The canvas is 360 pixels wide, centred: bars of 70 pixels.
+  EXPECT_EQ(canvas.At(69, 320), (Px{0, 0, 0}));
+  EXPECT_EQ(canvas.At(430, 320), (Px{0, 0, 0}));
+  EXPECT_EQ(canvas.At(71, 320), (Px{255, 255, 255}));
+  EXPECT_EQ(canvas.At(428, 320), (Px{255, 255, 255}));
+}
+
+struct FitCase {
+  int outW, outH, winW, winH;
+  float wx, wy;        // window point
+  bool inCanvas;
+  float sx, sy;        // reference screen point, when in the canvas
+};
+
+TEST(SdlView, WindowPointsMapToTheReferenceScreenAndBarsTakeNoTaps) {
+  const FitCase cases[] = {
+      {720, 1280, 720, 1280, 10, 20, true, 10, 20},
+      {360, 640, 360, 640, 180, 320, true, 360, 640},
+      {1000, 1280, 1000, 1280, 100, 640, false, 0, 0},   // left bar (140 wide)
+      {1000, 1280, 1000, 1280, 900, 640, false, 0, 0},   // right bar
+      {1000, 1280, 1000, 1280, 141, 640, true, 1, 640},
+      {720, 1600, 720, 1600, 360, 100, false, 0, 0},     // top bar (160 high)
+      {720, 1600, 720, 1600, 360, 170, true, 360, 10},
+      {1440, 2560, 720, 1280, 360, 640, true, 360, 640},  // HiDPI: two pixels a point
+      {1440, 2560, 720, 1280, 700, 10, true, 700, 10},
+  };
+  for (const FitCase& c : cases) {
+    sdl::View v = sdl::View::Fit(c.outW, c.outH, c.winW, c.winH);
+    auto at = v.TapToScreen(c.wx, c.wy);
+    SCOPED_TRACE(std::to_string(c.outW) + "x" + std::to_string(c.outH) + " at " + std::to_string(c.wx) + "," + std::to_string(c.wy));
+    ASSERT_EQ(at.has_value(), c.inCanvas);
+    if (at) {
+      EXPECT_NEAR(at->x, c.sx, 1e-3);
+      EXPECT_NEAR(at->y, c.sy, 1e-3);
+    }
+  }
+}
+
+TEST(SdlGeometry, TriangulatingAPolygonCoversItsAreaExactly) {
+  // An L shape (concave), clockwise, area 3.
+  std::vector<engine::Vec2> l = {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}};
+  auto idx = sdl::geom::Triangulate(l);
+  ASSERT_EQ(idx.size(), 12u);
+  float area = 0;
+  for (std::size_t i = 0; i < idx.size(); i += 3) {
+    auto a = l[static_cast<std::size_t>(idx[i])], b = l[static_cast<std::size_t>(idx[i + 1])], c = l[static_cast<std::size_t>(idx[i + 2])];
+    area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+  }
+  EXPECT_NEAR(area, 3.0f, 1e-5);
+}
+
+}  // namespace
