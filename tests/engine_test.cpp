@@ -90,6 +90,25 @@ root:
   EXPECT_EQ(Calls(), std::vector<std::string>{"A"});
 }
 
+TEST_F(EngineTest, ManyEventsWrittenOutOfOrderRunTheirOwnActionsInTimeOrder) {
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - name: m
+      anim:
+        length: 1
+        events:
+          - { at: 0.9, do: [Probe.Load] }
+          - { at: 0.2, do: [Probe.A] }
+          - { at: 0.5, do: [Probe.B] }
+          - { at: 0.7, do: [Probe.A, Probe.B] }
+)");
+  game.Frames(61);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A", "B", "A", "B", "Load"}));
+}
+
 TEST_F(EngineTest, LoopingAnimationFiresItsEventsEveryCycle) {
   game.Load(R"(
 scene: T

@@ -433,11 +433,15 @@ class Loader {
         if (*at < 0 || *at > a->length) Error({file, Line(e)}, "an event's time must lie within the animation");
         evs.push_back({*at, e["do"]});
       }
-      std::stable_sort(evs.begin(), evs.end(), [](auto& l, auto& r) { return l.first < r.first; });
+      // Sort positions, not the YAML nodes: assigning a YAML::Node writes
+      // through to the node it refers to.
+      std::vector<std::size_t> order(evs.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return evs[l].first < evs[r].first; });
       a->events.resize(evs.size());
-      for (std::size_t i = 0; i < evs.size(); ++i) {
-        a->events[i].time = evs[i].first;
-        ParseActions(evs[i].second, a->events[i].actions, file);
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        a->events[i].time = evs[order[i]].first;
+        ParseActions(evs[order[i]].second, a->events[i].actions, file);
       }
     }
     n.animation = std::move(a);
