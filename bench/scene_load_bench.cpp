@@ -5,17 +5,25 @@
 #include "Scripts/Controllers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/prefs/FilePrefsStore.h"
 
 namespace {
 
-void BM_LoadGameSceneToFirstFrame(benchmark::State& state) {
+// `cold`: as at the first start of the game scene in a process, files
+// parsed; otherwise as after a return from the title, files already parsed.
+void LoadToFirstFrame(benchmark::State& state, bool cold) {
   engine::ClassRegistry::Instance().Add(ControllerClasses());
   engine::Settings settings;
   settings.Set("content", ESCAPE_CONTENT_DIR);
   engine::FilePrefsStore prefs;
   engine::Observer quiet;
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      engine::ForgetParsedFiles();
+      state.ResumeTiming();
+    }
     engine::Engine e(settings, prefs, quiet);
     auto errors = e.LoadScene("Maine01");
     if (!errors.empty()) {
@@ -26,7 +34,10 @@ void BM_LoadGameSceneToFirstFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(e.scene());
   }
 }
-BENCHMARK(BM_LoadGameSceneToFirstFrame)->Unit(benchmark::kMillisecond);
+void BM_LoadGameSceneCold(benchmark::State& state) { LoadToFirstFrame(state, true); }
+void BM_LoadGameSceneWarm(benchmark::State& state) { LoadToFirstFrame(state, false); }
+BENCHMARK(BM_LoadGameSceneCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGameSceneWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

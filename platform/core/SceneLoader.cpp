@@ -1,9 +1,13 @@
 #include "platform/core/SceneLoader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include <yaml-cpp/yaml.h>
 
@@ -54,6 +58,71 @@ struct ControllerSpec {
   Where clipsAt;
 };
 
+// Parsed files, kept for the life of the process: the game scene is loaded
+// again after every return from the title, and its files do not change while
+// the game runs (a changed file is read again).
+class Documents {
+ public:
+  struct Entry {
+    YAML::Node doc;
+    std::string error;  // "LINE: message" or "cannot read"
+    int errorLine = 0;
+  };
+
+  static Documents& Instance() {
+    static Documents d;
+    return d;
+  }
+
+  Entry Get(const std::string& path) {
+    Stamp stamp = StampOf(path);
+    {
+      std::lock_guard lock(mutex_);
+      auto it = cache_.find(path);
+      if (it != cache_.end() && it->second.first == stamp) return it->second.second;
+    }
+    Entry e = Parse(path);
+    std::lock_guard lock(mutex_);
+    cache_[path] = {stamp, e};
+    return e;
+  }
+
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    cache_.clear();
+  }
+
+  // Parses files side by side; yaml-cpp is the bulk of a large scene's load time.
+  void Prefetch(const std::vector<std::string>& paths) {
+    std::vector<std::future<void>> jobs;
+    for (auto& p : paths) jobs.push_back(std::async(std::launch::async, [this, p] { Get(p); }));
+    for (auto& j : jobs) j.get();
+  }
+
+ private:
+  using Stamp = std::pair<fs::file_time_type, std::uintmax_t>;
+  static Stamp StampOf(const std::string& path) {
+    std::error_code ec;
+    auto t = fs::last_write_time(path, ec);
+    auto n = fs::file_size(path, ec);
+    return {ec ? fs::file_time_type{} : t, ec ? 0 : n};
+  }
+  static Entry Parse(const std::string& path) {
+    Entry e;
+    try {
+      e.doc = YAML::LoadFile(path);
+    } catch (const YAML::BadFile&) {
+      e.error = "cannot read";
+    } catch (const YAML::Exception& ex) {
+      e.error = ex.msg;
+      e.errorLine = ex.mark.line + 1;
+    }
+    return e;
+  }
+  std::mutex mutex_;
+  std::map<std::string, std::pair<Stamp, Entry>> cache_;
+};
+
 class Loader {
  public:
   explicit Loader(const LoadOptions& o) : options_(o) {}
@@ -97,15 +166,26 @@ class Loader {
 
   LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
 
+  // Scalars are converted by hand: yaml-cpp's as<float>() goes through a
+  // stream and dominates the load time of a large scene.
   template <class T>
   std::optional<T> Scalar(const YAML::Node& n, const std::string& file, const char* what) {
-    try {
-      if (!n.IsScalar()) throw YAML::Exception(n.Mark(), "");
-      return n.as<T>();
-    } catch (const YAML::Exception&) {
-      Error({file, Line(n)}, std::string("expected ") + what);
-      return std::nullopt;
+    if (n.IsScalar()) {
+      const std::string& text = n.Scalar();
+      if constexpr (std::is_same_v<T, std::string>) {
+        return text;
+      } else if constexpr (std::is_same_v<T, bool>) {
+        if (text == "true" || text == "yes") return true;
+        if (text == "false" || text == "no") return false;
+      } else {
+        T v{};
+        const char* end = text.data() + text.size();
+        auto [p, ec] = std::from_chars(text.data(), end, v);
+        if (ec == std::errc() && p == end && !text.empty()) return v;
+      }
     }
+    Error({file, Line(n)}, std::string("expected ") + what);
+    return std::nullopt;
   }
 
   // [x, y] or [x, y, z]
@@ -185,16 +265,16 @@ class Loader {
       Error({file, Line(item)}, "'" + *rel + "' includes itself");
       return;
     }
-    YAML::Node doc;
-    try {
-      doc = YAML::LoadFile(path);
-    } catch (const YAML::BadFile&) {
+    Documents::Entry entry = Documents::Instance().Get(path);
+    if (entry.error == "cannot read") {
       Error({file, Line(item)}, "cannot read included file '" + *rel + "'");
       return;
-    } catch (const YAML::Exception& e) {
-      Error({path, e.mark.line + 1}, e.msg);
+    }
+    if (!entry.error.empty()) {
+      Error({path, entry.errorLine}, entry.error);
       return;
     }
+    const YAML::Node& doc = entry.doc;
     stack_.push_back(canon);
     if (doc.IsMap()) {
       auto child = std::make_unique<Node>();
@@ -215,16 +295,55 @@ class Loader {
       Error({file, Line(y)}, "an object must be a mapping");
       return false;
     }
-    static const char* kKeys[] = {"name", "active", "pos", "size", "pivot", "scale", "alpha", "rotation", "draw",
-                                  "mask", "tap", "cover", "anim", "controllers", "children"};
+    // One pass over the keys; what needs the whole object comes after.
+    std::optional<YAML::Node> draw, tap, anim, controllers, children;
+    bool named = false;
     for (auto kv : y) {
-      std::string key = kv.first.as<std::string>();
-      if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+      const std::string& key = kv.first.Scalar();
+      const YAML::Node& v = kv.second;
+      if (key == "name") {
+        if (auto s = Scalar<std::string>(v, file, "a name")) n.name = *s, named = true;
+      } else if (key == "active") {
+        if (auto b = Scalar<bool>(v, file, "true or false")) n.active = *b;
+      } else if (key == "pos") {
+        if (auto p = Numbers(v, file, 2, 3, "a position [x, y] or [x, y, z]"))
+          n.position = {(*p)[0], (*p)[1], p->size() > 2 ? (*p)[2] : 0.f};
+      } else if (key == "size") {
+        if (auto p = Numbers(v, file, 2, 2, "a size [w, h]")) {
+          n.size = {(*p)[0], (*p)[1]};
+          n.hasSize = true;
+        }
+      } else if (key == "pivot") {
+        if (auto p = Numbers(v, file, 2, 2, "a pivot [px, py]")) n.pivot = {(*p)[0], (*p)[1]};
+      } else if (key == "scale") {
+        if (v.IsSequence()) {
+          if (auto p = Numbers(v, file, 2, 2, "a scale s or [sx, sy]")) n.scaleX = (*p)[0], n.scaleY = (*p)[1];
+        } else if (auto f = Scalar<float>(v, file, "a scale s or [sx, sy]")) {
+          n.scaleX = n.scaleY = *f;
+        }
+      } else if (key == "alpha") {
+        if (auto f = Scalar<float>(v, file, "an alpha 0..1")) n.alpha = *f;
+      } else if (key == "rotation") {
+        if (auto f = Scalar<float>(v, file, "a rotation in degrees")) n.rotation = *f;
+      } else if (key == "mask") {
+        if (auto b = Scalar<bool>(v, file, "true or false")) n.mask = *b;
+      } else if (key == "cover") {
+        if (auto b = Scalar<bool>(v, file, "true or false")) n.cover = *b;
+      } else if (key == "draw") {
+        draw = v;
+      } else if (key == "tap") {
+        tap = v;
+      } else if (key == "anim") {
+        anim = v;
+      } else if (key == "controllers") {
+        controllers = v;
+      } else if (key == "children") {
+        children = v;
+      } else {
         Error({file, Line(kv.first)}, "unknown key '" + key + "'");
+      }
     }
-    if (y["name"]) {
-      if (auto s = Scalar<std::string>(y["name"], file, "a name")) n.name = *s;
-    } else if (!isRoot) {
+    if (!named && !isRoot) {
       Error({file, Line(y)}, "an object needs a 'name'");
       return false;
     }
@@ -232,36 +351,16 @@ class Loader {
       Error({file, Line(y)}, "bad object name '" + n.name + "' (no '/', '@' or spaces)");
       return false;
     }
-    if (y["active"]) if (auto b = Scalar<bool>(y["active"], file, "true or false")) n.active = *b;
-    if (y["pos"]) if (auto v = Numbers(y["pos"], file, 2, 3, "a position [x, y] or [x, y, z]")) {
-      n.position = {(*v)[0], (*v)[1], v->size() > 2 ? (*v)[2] : 0.f};
-    }
-    if (y["size"]) if (auto v = Numbers(y["size"], file, 2, 2, "a size [w, h]")) {
-      n.size = {(*v)[0], (*v)[1]};
-      n.hasSize = true;
-    }
-    if (y["pivot"]) if (auto v = Numbers(y["pivot"], file, 2, 2, "a pivot [px, py]")) n.pivot = {(*v)[0], (*v)[1]};
-    if (y["scale"]) {
-      if (y["scale"].IsSequence()) {
-        if (auto v = Numbers(y["scale"], file, 2, 2, "a scale s or [sx, sy]")) n.scaleX = (*v)[0], n.scaleY = (*v)[1];
-      } else if (auto f = Scalar<float>(y["scale"], file, "a scale s or [sx, sy]")) {
-        n.scaleX = n.scaleY = *f;
-      }
-    }
-    if (y["alpha"]) if (auto f = Scalar<float>(y["alpha"], file, "an alpha 0..1")) n.alpha = *f;
-    if (y["rotation"]) if (auto f = Scalar<float>(y["rotation"], file, "a rotation in degrees")) n.rotation = *f;
-    if (y["mask"]) if (auto b = Scalar<bool>(y["mask"], file, "true or false")) n.mask = *b;
-    if (y["cover"]) if (auto b = Scalar<bool>(y["cover"], file, "true or false")) n.cover = *b;
-    if (y["draw"]) ParseDraw(y["draw"], n, file);
-    if (y["tap"]) {
+    if (draw) ParseDraw(*draw, n, file);
+    if (tap) {
       n.isControl = true;
-      ParseActions(y["tap"], n.tap, file);
+      ParseActions(*tap, n.tap, file);
     }
     if ((n.isControl || n.cover || n.mask) && !n.hasSize)
       Error({file, Line(y)}, "'" + n.name + "' is a control, cover or mask and needs a 'size'");
-    if (y["anim"]) ParseAnim(y["anim"], n, file);
-    if (y["controllers"]) ParseControllers(y["controllers"], n, file);
-    if (y["children"]) ParseChildren(y["children"], n, file);
+    if (anim) ParseAnim(*anim, n, file);
+    if (controllers) ParseControllers(*controllers, n, file);
+    if (children) ParseChildren(*children, n, file);
     return true;
   }
 
@@ -270,55 +369,65 @@ class Loader {
       Error({file, Line(d)}, "'draw' must be a mapping with a 'shape'");
       return;
     }
-    static const char* kKeys[] = {"shape", "fill", "stroke", "width", "radius", "points", "text", "font",
-                                  "color", "align", "valign", "wrap", "bold", "image"};
-    for (auto kv : d) {
-      std::string key = kv.first.as<std::string>();
-      if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
-        Error({file, Line(kv.first)}, "unknown drawing key '" + key + "'");
-    }
-    Drawable& dr = n.drawable;
-    auto shape = d["shape"] ? Scalar<std::string>(d["shape"], file, "a shape") : std::nullopt;
     static const std::map<std::string, Shape> kShapes = {{"rect", Shape::Rect},       {"ellipse", Shape::Ellipse},
                                                           {"polygon", Shape::Polygon}, {"line", Shape::Line},
                                                           {"text", Shape::Text},       {"image", Shape::Image}};
-    if (!shape || !kShapes.count(*shape)) {
+    Drawable& dr = n.drawable;
+    std::string shape;
+    for (auto kv : d) {
+      const std::string& key = kv.first.Scalar();
+      const YAML::Node& v = kv.second;
+      if (key == "shape") {
+        if (auto s = Scalar<std::string>(v, file, "a shape")) shape = *s;
+      } else if (key == "fill") {
+        if (auto c = ParseColor(v, file)) dr.fill = *c;
+      } else if (key == "stroke") {
+        if (auto c = ParseColor(v, file)) dr.stroke = *c;
+      } else if (key == "color") {
+        if (auto c = ParseColor(v, file)) dr.textColor = *c;
+      } else if (key == "width") {
+        if (auto f = Scalar<float>(v, file, "a line width")) dr.strokeWidth = *f;
+      } else if (key == "radius") {
+        if (auto f = Scalar<float>(v, file, "a corner radius")) dr.radius = *f;
+      } else if (key == "font") {
+        if (auto f = Scalar<float>(v, file, "a font size")) dr.fontSize = *f;
+      } else if (key == "text") {
+        if (auto s = Scalar<std::string>(v, file, "a text")) dr.text = *s;
+      } else if (key == "wrap") {
+        if (auto b = Scalar<bool>(v, file, "true or false")) dr.wrap = *b;
+      } else if (key == "bold") {
+        if (auto b = Scalar<bool>(v, file, "true or false")) dr.bold = *b;
+      } else if (key == "image") {
+        if (auto s = Scalar<std::string>(v, file, "an image path")) dr.image = *s;
+      } else if (key == "align") {
+        auto s = Scalar<std::string>(v, file, "left, center or right");
+        if (s && *s == "left") dr.align = HAlign::Left;
+        else if (s && *s == "center") dr.align = HAlign::Center;
+        else if (s && *s == "right") dr.align = HAlign::Right;
+        else if (s) Error({file, Line(v)}, "align is left, center or right, got '" + *s + "'");
+      } else if (key == "valign") {
+        auto s = Scalar<std::string>(v, file, "top, middle or bottom");
+        if (s && *s == "top") dr.valign = VAlign::Top;
+        else if (s && *s == "middle") dr.valign = VAlign::Middle;
+        else if (s && *s == "bottom") dr.valign = VAlign::Bottom;
+        else if (s) Error({file, Line(v)}, "valign is top, middle or bottom, got '" + *s + "'");
+      } else if (key == "points") {
+        if (!v.IsSequence()) Error({file, Line(v)}, "points must be a list of [x, y]");
+        else
+          for (auto p : v)
+            if (auto xy = Numbers(p, file, 2, 2, "a point [x, y]")) dr.points.push_back({(*xy)[0], (*xy)[1]});
+      } else {
+        Error({file, Line(kv.first)}, "unknown drawing key '" + key + "'");
+      }
+    }
+    if (!kShapes.count(shape)) {
       Error({file, Line(d)}, "'draw' needs a shape: rect, ellipse, polygon, line, text or image");
       return;
     }
-    dr.shape = kShapes.at(*shape);
-    if (d["fill"]) if (auto c = ParseColor(d["fill"], file)) dr.fill = *c;
-    if (d["stroke"]) if (auto c = ParseColor(d["stroke"], file)) dr.stroke = *c;
-    if (d["color"]) if (auto c = ParseColor(d["color"], file)) dr.textColor = *c;
-    if (d["width"]) if (auto f = Scalar<float>(d["width"], file, "a line width")) dr.strokeWidth = *f;
-    if (d["radius"]) if (auto f = Scalar<float>(d["radius"], file, "a corner radius")) dr.radius = *f;
-    if (d["font"]) if (auto f = Scalar<float>(d["font"], file, "a font size")) dr.fontSize = *f;
-    if (d["text"]) if (auto s = Scalar<std::string>(d["text"], file, "a text")) dr.text = *s;
-    if (d["wrap"]) if (auto b = Scalar<bool>(d["wrap"], file, "true or false")) dr.wrap = *b;
-    if (d["bold"]) if (auto b = Scalar<bool>(d["bold"], file, "true or false")) dr.bold = *b;
-    if (d["image"]) if (auto s = Scalar<std::string>(d["image"], file, "an image path")) dr.image = *s;
-    if (d["align"]) if (auto s = Scalar<std::string>(d["align"], file, "left, center or right")) {
-      if (*s == "left") dr.align = HAlign::Left;
-      else if (*s == "center") dr.align = HAlign::Center;
-      else if (*s == "right") dr.align = HAlign::Right;
-      else Error({file, Line(d["align"])}, "align is left, center or right, got '" + *s + "'");
-    }
-    if (d["valign"]) if (auto s = Scalar<std::string>(d["valign"], file, "top, middle or bottom")) {
-      if (*s == "top") dr.valign = VAlign::Top;
-      else if (*s == "middle") dr.valign = VAlign::Middle;
-      else if (*s == "bottom") dr.valign = VAlign::Bottom;
-      else Error({file, Line(d["valign"])}, "valign is top, middle or bottom, got '" + *s + "'");
-    }
-    if (d["points"]) {
-      if (!d["points"].IsSequence()) Error({file, Line(d["points"])}, "points must be a list of [x, y]");
-      else
-        for (auto p : d["points"])
-          if (auto v = Numbers(p, file, 2, 2, "a point [x, y]")) dr.points.push_back({(*v)[0], (*v)[1]});
-    }
+    dr.shape = kShapes.at(shape);
     bool needsPoints = dr.shape == Shape::Polygon || dr.shape == Shape::Line;
     if (needsPoints && dr.points.size() < 2) Error({file, Line(d)}, "a polygon or line needs at least two points");
-    if (!needsPoints && !n.hasSize && dr.shape != Shape::None)
-      Error({file, Line(d)}, "a " + *shape + " fills the object's rectangle and needs a 'size'");
+    if (!needsPoints && !n.hasSize) Error({file, Line(d)}, "a " + shape + " fills the object's rectangle and needs a 'size'");
     if (dr.shape == Shape::Image && dr.image.empty()) Error({file, Line(d)}, "an image needs 'image: PATH'");
   }
 
@@ -627,29 +736,36 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
-  YAML::Node doc;
-  try {
-    doc = YAML::LoadFile(path);
-  } catch (const YAML::BadFile&) {
-    return {nullptr, {path + ": error: cannot read the scene file"}};
-  } catch (const YAML::Exception& e) {
-    return {nullptr, {path + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg}};
-  }
+  Documents::Entry top = Documents::Instance().Get(path);
+  if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
+  if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
+  // The files the root includes are read side by side before the tree is built.
+  std::vector<std::string> includes;
+  const YAML::Node& doc = top.doc;
+  if (doc.IsMap() && doc["root"] && doc["root"].IsMap() && doc["root"]["children"] &&
+      doc["root"]["children"].IsSequence())
+    for (auto child : doc["root"]["children"])
+      if (child.IsMap() && child["include"] && child["include"].IsScalar())
+        includes.push_back((fs::path(path).parent_path() / child["include"].Scalar()).string());
+  Documents::Instance().Prefetch(includes);
   return Loader(options).Run(doc, path);
 }
 
+void ForgetParsedFiles() { Documents::Instance().Clear(); }
+
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {
   std::set<std::string> names;
-  try {
-    YAML::Node doc = YAML::LoadFile(path);
-    if (!doc["sounds"] || !doc["sounds"].IsMap()) {
-      if (errors) errors->push_back(path + ":1: error: a sound catalogue is a mapping 'sounds:' of clip names");
-      return names;
-    }
-    for (auto kv : doc["sounds"]) names.insert(kv.first.as<std::string>());
-  } catch (const YAML::Exception& e) {
-    if (errors) errors->push_back(path + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg);
+  Documents::Entry e = Documents::Instance().Get(path);
+  if (!e.error.empty()) {
+    if (errors) errors->push_back(path + ":" + std::to_string(e.errorLine) + ": error: " + e.error);
+    return names;
   }
+  const YAML::Node& doc = e.doc;
+  if (!doc.IsMap() || !doc["sounds"] || !doc["sounds"].IsMap()) {
+    if (errors) errors->push_back(path + ":1: error: a sound catalogue is a mapping 'sounds:' of clip names");
+    return names;
+  }
+  for (auto kv : doc["sounds"]) names.insert(kv.first.as<std::string>());
   return names;
 }
 

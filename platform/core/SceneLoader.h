@@ -26,6 +26,10 @@ struct LoadOptions {
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options);
 LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options);
 
+// Files are parsed once per process and read again only when they change;
+// this forgets them all (a cold start, for benchmarks).
+void ForgetParsedFiles();
+
 // The clip names of a sound catalogue (content/sounds/sounds.yaml).
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors);
 
