@@ -237,6 +237,7 @@ std::string FilePrefsStore::Open() {
   if (path_.empty()) return "";
   values_.clear();
   dirty_ = false;
+  keepFile_ = false;
   ParseError error;
   if (auto loaded = Load(path_, error)) {
     values_ = std::move(*loaded);
@@ -246,7 +247,9 @@ std::string FilePrefsStore::Open() {
   std::string moved = MoveAside(path_);
   int err = errno;
   if (moved.empty()) {
-    message += "; it could not be moved aside (" + OsError(err) + ")";
+    // Never save over a file that may still hold someone's progress.
+    keepFile_ = true;
+    message += "; it could not be moved aside (" + OsError(err) + "), so progress will not be saved there";
   } else {
     message += "; moved it to " + moved;
   }
@@ -276,6 +279,7 @@ std::string FilePrefsStore::Flush() {
     dirty_ = false;
     return "";
   }
+  if (keepFile_) return "cannot save progress to " + path_ + ": the unreadable file there is kept as it is";
   const std::string folder = FolderOf(path_);
   auto fail = [&](const std::string& step, int err) {
     return "cannot save progress to " + path_ + ": " + step + ": " + OsError(err);

@@ -47,6 +47,7 @@ class FilePrefsStore {
   std::string path_;
   std::map<std::string, std::int32_t> values_;
   bool dirty_ = false;
+  bool keepFile_ = false;  // an unreadable file that could not be moved aside
 };
 
 }  // namespace engine
