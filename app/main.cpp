@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   d.screenshot = o.screenshot;
   d.screenshotAfter = o.after;
   d.record = o.record;
+  for (auto& ov : o.overrides) d.commandLineKeys.push_back(ov.substr(0, ov.find('=')));
   return RunDesktop(d);
 #else
   return Fail("this build has no window; run with --headless --script FILE");

@@ -187,9 +187,10 @@ std::vector<engine::Vec2> ReachableControls(const engine::Scene& s) {
   return out;
 }
 
+// The game's classes as `dump` lists them (a test probe registered here is left out).
 std::vector<std::string> DumpLines() {
   std::vector<std::string> out;
-  for (auto* c : engine::ClassRegistry::Instance().All())
+  for (auto* c : ControllerClasses())
     for (auto& v : c->vars) out.push_back(c->name + "." + v.name + "=" + v.ToString());
   return out;
 }
@@ -241,6 +242,7 @@ TEST_F(SdlDesktop, ARecordedSessionReplaysHeadlessToTheSameRegistryAndStore) {
   o.record = (dir / "session.script").string();
   std::vector<std::string> dump;
   std::map<std::string, std::int32_t> store;
+  std::uint64_t framesRun = 0;
   {
     sdl::DesktopApp app(o);
     ASSERT_EQ(app.Init(), 0);
@@ -250,6 +252,7 @@ TEST_F(SdlDesktop, ARecordedSessionReplaysHeadlessToTheSameRegistryAndStore) {
     auto toWindow = [&](engine::Vec2 s) {
       return engine::Vec2{(v.left + s.x * v.scale) / v.pointScale, (v.top + s.y * v.scale) / v.pointScale};
     };
+    const std::vector<std::string> initial = DumpLines();
     int taps = 0;
     for (int step = 0; step < 24 && !app.ended(); ++step) {
       ASSERT_NE(app.engine()->scene(), nullptr);
@@ -264,13 +267,18 @@ TEST_F(SdlDesktop, ARecordedSessionReplaysHeadlessToTheSameRegistryAndStore) {
       // Let what the tap started play out, with a few frames of the pointer wandering.
       for (int f = 0; f < 600 && !app.ended(); ++f) {
         if (f == 5) app.HandleEvent(Motion(at.x + 17, at.y + 9));
+        // Now and then a second tap while what the first started still plays:
+        // whether a cover takes it depends on the frame it lands in.
+        if (f == 3 && step % 3 == 1) app.HandleEvent(Click(at.x, at.y));
         app.RunFrame();
         if (f > 10 && app.queued() == 0 && !app.engine()->Busy()) break;
       }
     }
     ASSERT_GT(taps, 10);
     dump = DumpLines();
+    ASSERT_NE(dump, initial) << "the session changed nothing";
     store = app.prefs().Entries();
+    framesRun = app.engine()->frameNumber();
     app.Finish(0);
   }
   std::ifstream recorded(*o.record);
@@ -279,6 +287,14 @@ TEST_F(SdlDesktop, ARecordedSessionReplaysHeadlessToTheSameRegistryAndStore) {
   ASSERT_NE(script.str().find("tapxy"), std::string::npos) << script.str();
   ASSERT_NE(script.str().find("pointer"), std::string::npos);
   ASSERT_NE(script.str().find("\nback\n"), std::string::npos);
+  // Every frame the window ran is in the script, once.
+  std::uint64_t framesWritten = 0;
+  std::istringstream words(script.str());
+  for (std::string line; std::getline(words, line);) {
+    if (line == "frames" || line == "back" || line.rfind("tapxy ", 0) == 0) ++framesWritten;
+    else if (line.rfind("frames ", 0) == 0) framesWritten += std::stoull(line.substr(7));
+  }
+  EXPECT_EQ(framesWritten, framesRun);
   std::ofstream replay(dir / "replay.script");
   replay << script.str() << "dump\nprefs\n";
   replay.close();
@@ -291,7 +307,7 @@ TEST_F(SdlDesktop, ARecordedSessionReplaysHeadlessToTheSameRegistryAndStore) {
   std::map<std::string, std::int32_t> replayedStore;
   std::istringstream lines(r.out);
   std::set<std::string> classes;
-  for (auto* c : engine::ClassRegistry::Instance().All()) classes.insert(c->name);
+  for (auto* c : ControllerClasses()) classes.insert(c->name);
   for (std::string line; std::getline(lines, line);) {
     auto dot = line.find('.'), eq = line.find('=');
     if (dot != std::string::npos && eq != std::string::npos && dot < eq && classes.count(line.substr(0, dot)))

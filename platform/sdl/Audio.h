@@ -1,0 +1,74 @@
+#pragma once
+// Sound through SDL2_mixer: every clip played once on a channel of its own,
+// over whatever already plays. Channels are added when all are busy, so a
+// clip is never dropped for want of one.
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/Synth.h"
+
+namespace sdl {
+
+class Audio {
+ public:
+  explicit Audio(std::string contentDir);
+  ~Audio();
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  // Reads content/sounds/sounds.yaml and opens the audio device. False, with
+  // a message, when no sound can be played (the game goes on silent).
+  bool Open(std::string* error);
+  bool isOpen() const { return open_; }
+
+  // Plays a clip of the catalogue once; the channel, or -1 when it cannot.
+  int Play(const std::string& name);
+
+  void SetVolume(float volume);  // 0..1
+  float volume() const { return volume_; }
+  void SetMuted(bool muted);
+  bool muted() const { return muted_; }
+
+  std::int32_t channels() const { return channels_; }
+  const Catalogue& catalogue() const { return catalogue_; }
+
+ private:
+  struct Clip {
+    Mix_Chunk* chunk = nullptr;
+    std::vector<std::uint8_t> pcm;  // a synthesised clip's samples, owned here
+  };
+  Mix_Chunk* Chunk(const std::string& name);
+  void ApplyVolume();
+
+  std::string contentDir_;
+  Catalogue catalogue_;
+  std::map<std::string, Clip> clips_;
+  bool open_ = false;
+  int rate_ = 0, channelsOut_ = 0;
+  std::uint16_t format_ = 0;
+  std::int32_t channels_ = 0;
+  float volume_ = 0.8f;
+  bool muted_ = false;
+};
+
+// The desktop's own remembered settings (volume, mute), in a small file of
+// `key=value` lines next to the game's store, replaced atomically.
+struct DesktopPrefs {
+  float volume = 0.8f;
+  bool muted = false;
+  bool loaded = false;  // the file existed and was read
+
+  static DesktopPrefs Load(const std::string& path);
+  // Returns an error message, empty on success.
+  std::string Save(const std::string& path) const;
+  // "DIR/prefs-desktop.txt" for a store at "DIR/prefs.txt"; empty for a store kept in memory.
+  static std::string PathBeside(const std::string& prefsPath);
+};
+
+}  // namespace sdl

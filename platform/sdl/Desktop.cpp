@@ -1,0 +1,524 @@
+#include "platform/sdl/Desktop.h"
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/sdl/DesktopApp.h"
+
+namespace sdl {
+
+namespace {
+
+// Thrown through the script runner when the window is closed mid-script.
+struct WindowClosed {};
+
+double Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+  auto x = s.find('x');
+  if (x == std::string::npos) return false;
+  try {
+    std::size_t a = 0, b = 0;
+    w = std::stoi(s.substr(0, x), &a);
+    h = std::stoi(s.substr(x + 1), &b);
+    return a == x && b == s.size() - x - 1 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The window: "WxH" as given, "NN%" of the screen's usable height, or 80 %.
+void WindowSize(const std::string& spec, int& w, int& h) {
+  if (ParseSize(spec, w, h)) return;
+  float part = 0.8f;
+  if (!spec.empty() && spec.back() == '%') {
+    try {
+      part = std::clamp(std::stof(spec.substr(0, spec.size() - 1)) / 100.0f, 0.1f, 1.0f);
+    } catch (const std::exception&) {
+      std::cerr << "escape-room: window '" << spec << "' is not WxH or NN%; using 80%\n";
+    }
+  } else if (!spec.empty()) {
+    std::cerr << "escape-room: window '" << spec << "' is not WxH or NN%; using 80%\n";
+  }
+  SDL_Rect usable{0, 0, 1280, 1024};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) usable = {0, 0, 1280, 1024};
+  h = static_cast<int>(std::lround(static_cast<float>(usable.h) * part));
+  w = static_cast<int>(std::lround(static_cast<float>(h) * engine::kCanvasWidth / engine::kCanvasHeight));
+  if (w > usable.w) {
+    w = usable.w;
+    h = static_cast<int>(std::lround(static_cast<float>(w) * engine::kCanvasHeight / engine::kCanvasWidth));
+  }
+}
+
+float VolumeSetting(const std::string& v) {
+  try {
+    float f = std::stof(v);
+    // "80" is percent; "0.8" is a fraction.
+    return std::clamp(v.find('.') != std::string::npos && f <= 1.0f ? f : f / 100.0f, 0.0f, 1.0f);
+  } catch (const std::exception&) {
+    return 0.8f;
+  }
+}
+
+bool PlayingAnimation(const engine::Node& n) {
+  if (!n.active) return false;
+  if (n.animation && !n.animation->finished) return true;
+  for (const auto& c : n.children)
+    if (PlayingAnimation(*c)) return true;
+  return false;
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {}
+
+DesktopApp::~DesktopApp() {
+  Finish(0);
+  runner_.reset();
+  engine_.reset();
+  prefs_.reset();
+  audio_.reset();
+  renderer_.reset();
+  fonts_.reset();
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlStarted_) {
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+}
+
+engine::Engine* DesktopApp::engine() const {
+  if (scripted_) return runner_ ? runner_->engine() : nullptr;
+  return engine_.get();
+}
+
+engine::FilePrefsStore& DesktopApp::prefs() { return scripted_ && runner_ ? runner_->prefs() : *prefs_; }
+
+int DesktopApp::Init() {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  const char* noDisplay =
+      "escape-room: cannot open a window (no display); to play without one, run: escape-room --headless --script FILE\n";
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY")) {
+    // Without a Wayland session, asking Wayland only fills stderr.
+    if (!std::getenv("DISPLAY")) {
+      std::cerr << noDisplay;
+      return 2;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::cerr << "escape-room: cannot open a window (no display: " << SDL_GetError()
+              << "); to play without one, run: escape-room --headless --script FILE\n";
+    return 2;
+  }
+  sdlStarted_ = true;
+  // SDL falls back on a driver that shows nothing; only tests ask for it by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+    std::cerr << noDisplay;
+    return 2;
+  }
+  int w = 0, h = 0;
+  WindowSize(options_.window.value_or(options_.settings.Get("window", "80%")), w, h);
+  std::string title = options_.settings.Get("name", "Escape Room");
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    std::cerr << "escape-room: cannot open a window (" << SDL_GetError()
+              << "); to play without one, run: escape-room --headless --script FILE\n";
+    return 2;
+  }
+  SDL_SetWindowMinimumSize(window_, 90, 160);
+  sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdlRenderer_) {
+    std::cerr << "escape-room: cannot draw in the window (" << SDL_GetError() << ")\n";
+    return 2;
+  }
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    refreshPeriod_ = 1.0 / mode.refresh_rate;
+  UpdateView();
+
+  if (TTF_Init() != 0) std::cerr << "escape-room: no text: " << TTF_GetError() << "\n";
+  IMG_Init(IMG_INIT_PNG);
+  fonts_ = std::make_unique<Fonts>();
+  if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
+  const std::string content = options_.settings.Get("content", "content");
+  renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, content);
+
+  audio_ = std::make_unique<Audio>(content);
+  if (std::string error; !audio_->Open(&error)) std::cerr << "escape-room: sound off: " << error << "\n";
+  float volume = VolumeSetting(options_.settings.Get("volume", "80"));
+  bool muted = options_.settings.GetBool("muted", false);
+  desktopPrefsPath_ = DesktopPrefs::PathBeside(options_.prefsPath);
+  if (!desktopPrefsPath_.empty()) {
+    DesktopPrefs remembered = DesktopPrefs::Load(desktopPrefsPath_);
+    auto given = [&](const char* key) {
+      return std::find(options_.commandLineKeys.begin(), options_.commandLineKeys.end(), key) != options_.commandLineKeys.end();
+    };
+    if (remembered.loaded && !given("volume")) volume = remembered.volume;
+    if (remembered.loaded && !given("muted")) muted = remembered.muted;
+  }
+  audio_->SetVolume(volume);
+  audio_->SetMuted(muted);
+
+  if (options_.script) {
+    scripted_ = true;
+    if (options_.record) {
+      std::cerr << "escape-room: --record records a person's input; it cannot go with --script\n";
+      return 2;
+    }
+    return 0;
+  }
+  prefs_ = std::make_unique<engine::FilePrefsStore>(options_.prefsPath);
+  std::string message = prefs_->Open();
+  engine_ = std::make_unique<engine::Engine>(options_.settings, *prefs_, *this);
+  if (!message.empty()) engine_->Log(message);
+  return 0;
+}
+
+int DesktopApp::Start() {
+  if (scripted_) return 0;
+  auto errors = engine_->LoadScene(options_.startScene);
+  for (auto& e : errors) std::cerr << e << "\n";
+  if (!errors.empty()) return 2;
+  if (options_.record) {
+    recordFile_.open(*options_.record);
+    if (!recordFile_) {
+      std::cerr << "escape-room: cannot write the recording to " << *options_.record << "\n";
+      return 2;
+    }
+    recorder_ = std::make_unique<Recorder>(recordFile_);
+    recorder_->Begin(options_.startScene, options_.settings.Get("platform", "desktop"));
+  }
+  settle_ = 2;
+  return 0;
+}
+
+int DesktopApp::StartText(const std::string& yaml) {
+  auto errors = engine_->LoadSceneText(yaml, "test.yaml");
+  for (auto& e : errors) std::cerr << e << "\n";
+  settle_ = 2;
+  return errors.empty() ? 0 : 2;
+}
+
+void DesktopApp::UpdateView() {
+  int ow = 0, oh = 0, ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+  SDL_GetWindowSize(window_, &ww, &wh);
+  view_ = View::Fit(ow, oh, ww, wh);
+}
+
+void DesktopApp::HandleEvent(const SDL_Event& ev) {
+  const bool takesInput = !scripted_ || !runner_ || scriptDone_;
+  switch (ev.type) {
+    case SDL_QUIT:
+      ended_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_CLOSE) ended_ = true;
+      UpdateView();
+      dirty_ = true;
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_TERMINATING:
+      if (prefs().HasPending()) prefs().Flush();
+      break;
+    case SDL_MOUSEMOTION:
+      if (ev.motion.which != SDL_TOUCH_MOUSEID)
+        pointer_ = view_.ToScreen(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // Touches arrive as finger events; their mouse copies are ignored.
+      if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+      {
+        float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
+        pointer_ = view_.ToScreen(x, y);
+        if (auto at = view_.TapToScreen(x, y); at && takesInput) queue_.push_back({false, *at});
+      }
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION: {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      float x = ev.tfinger.x * static_cast<float>(ww), y = ev.tfinger.y * static_cast<float>(wh);
+      pointer_ = view_.ToScreen(x, y);
+      if (ev.type == SDL_FINGERDOWN)
+        if (auto at = view_.TapToScreen(x, y); at && takesInput) queue_.push_back({false, *at});
+      break;
+    }
+    case SDL_KEYDOWN: {
+      if (ev.key.repeat) break;
+      SDL_Keycode k = ev.key.keysym.sym;
+      if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
+        if (takesInput) queue_.push_back({true, pointer_});
+      } else if (k == SDLK_m) {
+        audio_->SetMuted(!audio_->muted());
+        RememberSound();
+      } else if (k == SDLK_PLUS || k == SDLK_EQUALS || k == SDLK_KP_PLUS) {
+        audio_->SetVolume(audio_->volume() + 0.1f);
+        RememberSound();
+      } else if (k == SDLK_MINUS || k == SDLK_KP_MINUS) {
+        audio_->SetVolume(audio_->volume() - 0.1f);
+        RememberSound();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DesktopApp::RememberSound() {
+  if (desktopPrefsPath_.empty()) return;
+  DesktopPrefs p;
+  p.volume = std::round(audio_->volume() * 100) / 100;
+  p.muted = audio_->muted();
+  if (std::string error = p.Save(desktopPrefsPath_); !error.empty())
+    std::cerr << "escape-room: cannot remember the sound settings: " << error << "\n";
+}
+
+bool DesktopApp::Animating() const {
+  if (!queue_.empty() || settle_ > 0) return true;
+  engine::Engine* e = engine();
+  if (!e || e->quitRequested() || !e->scene() || !e->scene()->root) return false;
+  if (PlayingAnimation(*e->scene()->root)) return true;
+  // Busy for something other than a delayed call (those are slept through until due).
+  return e->Busy() && !e->NextDue();
+}
+
+void DesktopApp::RunFrame() {
+  engine::Engine* e = engine();
+  if (!e) return;
+  engine::FrameInput in;
+  if (!queue_.empty()) {
+    Queued q = queue_.front();
+    queue_.pop_front();
+    if (q.back) {
+      in.back = true;
+      in.pointer = pointer_;
+    } else {
+      in.taps.push_back(q.at);
+      in.pointer = q.at;
+    }
+    // Handlers poll flags raised by a tap in the next frame; let them run.
+    settle_ = 2;
+  } else {
+    in.pointer = pointer_;
+    if (settle_ > 0) --settle_;
+  }
+  e->Frame(in, kStep);
+  if (recorder_) recorder_->Frame(in);
+  dirty_ = true;
+  if (!e->fatalErrors().empty()) {
+    status_ = 2;
+    ended_ = true;
+  }
+  if (e->quitRequested()) ended_ = true;
+}
+
+void DesktopApp::Draw() {
+  Render();
+  Present();
+}
+
+void DesktopApp::Render() {
+  UpdateView();
+  engine::Engine* e = engine();
+  renderer_->Draw(e ? e->scene() : nullptr, view_);
+  SDL_RenderFlush(sdlRenderer_);
+}
+
+void DesktopApp::Present() {
+  SDL_RenderPresent(sdlRenderer_);
+  lastPresent_ = SDL_GetPerformanceCounter();
+  dirty_ = false;
+  if (!presented_) {
+    presented_ = true;
+    if (options_.onFirstPresent) options_.onFirstPresent();
+  }
+}
+
+void DesktopApp::Pace(double period) {
+  if (lastPresent_ == 0) return;
+  double since = static_cast<double>(SDL_GetPerformanceCounter() - lastPresent_) /
+                 static_cast<double>(SDL_GetPerformanceFrequency());
+  // With vsync the present itself waits; without it (software, Xvfb) this
+  // keeps an animation from spinning a core.
+  double wait = period * 0.95 - since;
+  if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+}
+
+SDL_Surface* DesktopApp::Capture() {
+  Render();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, view_.outW, view_.outH, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (s && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+    SDL_FreeSurface(s);
+    s = nullptr;
+  }
+  return s;
+}
+
+bool DesktopApp::SaveScreenshot(const std::string& path) {
+  SDL_Surface* s = Capture();
+  Present();
+  bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
+  if (!ok) std::cerr << "escape-room: cannot write the screenshot " << path << ": " << SDL_GetError() << "\n";
+  if (s) SDL_FreeSurface(s);
+  return ok;
+}
+
+int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
+  double last = Now(), acc = 0;
+  dirty_ = true;
+  while (!ended_) {
+    if (Animating()) Pace(refreshPeriod_);
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) HandleEvent(ev);
+    if (ended_) break;
+    engine::Engine* e = engine();
+    const bool animating = Animating();
+    const bool delayed = e && e->NextDue().has_value();
+    const double t = Now();
+    if (animating || delayed) acc += t - last;
+    last = t;
+    int steps = static_cast<int>(acc / kStep);
+    if (animating && steps > 6) {
+      // After a stall (a scene load, a dragged window) the game slows down rather than jumps.
+      steps = 6;
+      acc = static_cast<double>(steps) * kStep;
+    }
+    if (!queue_.empty() && steps == 0) {
+      steps = 1;
+      acc = kStep;
+    }
+    for (int i = 0; i < steps && !ended_; ++i) {
+      RunFrame();
+      acc -= kStep;
+    }
+    acc = std::max(acc, 0.0);
+    if (ended_) break;
+    if (screenshotAt && t >= *screenshotAt) return SaveScreenshot(*options_.screenshot) ? 0 : 1;
+    if (dirty_) Draw();
+    if (Animating()) continue;
+    // Nothing moves: sleep until input, the next delayed call or the screenshot.
+    int timeout = -1;
+    if (auto due = engine() ? engine()->NextDue() : std::nullopt)
+      timeout = static_cast<int>(std::ceil(std::max(0.0, *due - acc) * 1000));
+    if (screenshotAt) {
+      int shot = static_cast<int>(std::ceil(std::max(0.0, *screenshotAt - Now()) * 1000));
+      timeout = timeout < 0 ? shot : std::min(timeout, shot);
+    }
+    if (SDL_WaitEventTimeout(&ev, timeout)) HandleEvent(ev);
+    // Time spent idle is not the game's time: nothing was due in it.
+    if (!(engine() && engine()->NextDue())) last = Now();
+  }
+  return status_;
+}
+
+int DesktopApp::RunScript() {
+  std::ifstream file(*options_.script);
+  if (!file) {
+    std::cerr << "escape-room: cannot read script '" << *options_.script << "'\n";
+    return 2;
+  }
+  runner_ = std::make_unique<engine::ScriptRunner>(options_.settings, options_.prefsPath, std::cout, this);
+  runner_->SetFrameDriver([this](engine::Engine& e, const engine::FrameInput& in) {
+    Pace(kStep);
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) HandleEvent(ev);
+    if (ended_) throw WindowClosed{};
+    e.Frame(in, kStep);
+    Draw();
+  });
+  int status = 0;
+  try {
+    status = runner_->Run(file);
+  } catch (const WindowClosed&) {
+    return 0;
+  }
+  scriptDone_ = true;
+  std::cout.flush();
+  Draw();
+  if (options_.screenshot) {
+    int shot = RunLoop(Now() + options_.screenshotAfter);
+    if (status == 0) status = shot;
+  }
+  return status;
+}
+
+int DesktopApp::Run() {
+  int status = 0;
+  if (scripted_) {
+    status = RunScript();
+  } else {
+    std::optional<double> shotAt;
+    if (options_.screenshot) shotAt = Now() + options_.screenshotAfter;
+    status = RunLoop(shotAt);
+  }
+  return Finish(status);
+}
+
+int DesktopApp::Finish(int status) {
+  if (finished_) return status;
+  finished_ = true;
+  if (recorder_) {
+    recorder_->Finish();
+    recordFile_.close();
+  }
+  // Closing the window, SIGTERM and the game's own end all keep pending writes.
+  if ((prefs_ || runner_) && prefs().HasPending()) {
+    if (std::string error = prefs().Flush(); !error.empty())
+      std::cerr << "escape-room: saving progress failed: " << error << "\n";
+  }
+  std::cout.flush();
+  return status;
+}
+
+void DesktopApp::OnLog(const std::string& line) {
+  if (!scripted_) std::cout << "log: " << line << std::endl;
+}
+
+void DesktopApp::OnSound(const std::string& owner, int clip, const std::string& clipName) {
+  if (!scripted_) std::cout << "sound: " << owner << " clip " << clip << std::endl;
+  audio_->Play(clipName);
+}
+
+void DesktopApp::OnSceneStart(const std::string& name) {
+  if (!scripted_) std::cout << "scene: " << name << std::endl;
+  settle_ = 2;
+}
+
+void DesktopApp::OnUrl(const std::string& address) {
+  if (!scripted_) std::cout << "url: " << address << std::endl;
+  // Only web pages; SDL hands them to the desktop's opener without a shell.
+  if (address.rfind("https://", 0) != 0) return;
+  if (std::getenv("ESCAPE_NO_BROWSER")) return;
+  if (SDL_OpenURL(address.c_str()) != 0) std::cerr << "escape-room: cannot open " << address << ": " << SDL_GetError() << "\n";
+}
+
+void DesktopApp::OnQuit() {
+  if (!scripted_) std::cout << "quit" << std::endl;
+}
+
+}  // namespace sdl
+
+int RunDesktop(const DesktopOptions& options) {
+  sdl::DesktopApp app(options);
+  if (int status = app.Init()) return status;
+  if (int status = app.Start()) return app.Finish(status);
+  return app.Run();
+}

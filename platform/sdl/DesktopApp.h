@@ -1,0 +1,122 @@
+#pragma once
+// The pieces of the desktop front end, one object per window: the loop
+// (RunDesktop) and the tests drive the same object.
+
+#include <SDL2/SDL.h>
+
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/headless/ScriptRunner.h"
+#include "platform/prefs/FilePrefsStore.h"
+#include "platform/sdl/Audio.h"
+#include "platform/sdl/Desktop.h"
+#include "platform/sdl/Fonts.h"
+#include "platform/sdl/Recorder.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/View.h"
+
+namespace sdl {
+
+// The engine advances in the headless runner's fixed steps, so that a
+// recorded session replays frame for frame; the real clock decides how many
+// steps each displayed frame takes.
+inline constexpr float kStep = 1.0f / 60.0f;
+
+class DesktopApp : public engine::Observer {
+ public:
+  explicit DesktopApp(DesktopOptions options);
+  ~DesktopApp() override;
+  DesktopApp(const DesktopApp&) = delete;
+  DesktopApp& operator=(const DesktopApp&) = delete;
+
+  // Opens the window, the renderer, the fonts, the audio and the store.
+  // 0, or the exit status to give up with (2 when there is no display).
+  int Init();
+  // Starts the first scene and the recording. 0, or 2 on scene errors.
+  int Start();
+  // The same with a scene from YAML text (tests).
+  int StartText(const std::string& yaml);
+  // Runs until the game ends: the loop, or the script. The exit status.
+  int Run();
+
+  // One step of input handling: queues taps and Back presses, follows the
+  // pointer, handles the window and the keyboard shortcuts.
+  void HandleEvent(const SDL_Event& event);
+  // One engine frame with the next queued tap or Back press (one per frame).
+  void RunFrame();
+  // Draws the current scene and presents it.
+  void Draw();
+  // The two halves of Draw: drawing into the back buffer (ends with the
+  // renderer's queue flushed), and showing it.
+  void Render();
+  void Present();
+  // The current drawing, as an ARGB surface the caller frees.
+  SDL_Surface* Capture();
+  bool SaveScreenshot(const std::string& path);
+
+  // Ends the session: the recording, the store and the remembered settings
+  // are written. Returns `status`.
+  int Finish(int status);
+
+  engine::Engine* engine() const;
+  bool ended() const { return ended_; }
+  std::size_t queued() const { return queue_.size(); }
+  const View& view() const { return view_; }
+  SDL_Window* window() const { return window_; }
+  Audio& audio() { return *audio_; }
+  Renderer& drawer() { return *renderer_; }
+  engine::FilePrefsStore& prefs();
+
+  // engine::Observer
+  void OnLog(const std::string& line) override;
+  void OnSound(const std::string& owner, int clip, const std::string& clipName) override;
+  void OnSceneStart(const std::string& name) override;
+  void OnUrl(const std::string& address) override;
+  void OnQuit() override;
+
+ private:
+  struct Queued {
+    bool back = false;
+    engine::Vec2 at;
+  };
+  void UpdateView();
+  bool Animating() const;
+  void Pace(double period);
+  int RunLoop(std::optional<double> screenshotAt);
+  int RunScript();
+  void RememberSound();
+
+  DesktopOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  bool sdlStarted_ = false;
+  std::unique_ptr<Fonts> fonts_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<engine::FilePrefsStore> prefs_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::ScriptRunner> runner_;
+  std::ofstream recordFile_;
+  std::unique_ptr<Recorder> recorder_;
+  std::string desktopPrefsPath_;
+  View view_;
+  std::deque<Queued> queue_;
+  engine::Vec2 pointer_{engine::kCanvasWidth / 2, engine::kCanvasHeight / 2};
+  int settle_ = 0;  // frames still to run after input, for flags polled by per-frame handlers
+  bool scripted_ = false;
+  bool scriptDone_ = false;
+  bool dirty_ = true;
+  int status_ = 0;
+  bool ended_ = false;
+  bool finished_ = false;
+  bool presented_ = false;
+  double refreshPeriod_ = 1.0 / 60.0;
+  std::uint64_t lastPresent_ = 0;
+};
+
+}  // namespace sdl

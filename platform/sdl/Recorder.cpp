@@ -1,0 +1,52 @@
+#include "platform/sdl/Recorder.h"
+
+#include <charconv>
+
+namespace sdl {
+
+std::string Recorder::Number(float v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+
+void Recorder::Begin(const std::string& scene, const std::string& platform) {
+  out_ << "# A desktop session, recorded frame by frame. Replay it with\n"
+       << "#   escape-room --headless --platform " << platform << " --prefs FILE --script THIS\n"
+       << "# starting from the store the session started with.\n"
+       << "scene " << scene << "\n";
+}
+
+void Recorder::FlushIdle() {
+  if (idle_ == 1) out_ << "frames\n";
+  else if (idle_ > 1) out_ << "frames " << idle_ << "\n";
+  idle_ = 0;
+}
+
+void Recorder::Frame(const engine::FrameInput& in) {
+  ++frames_;
+  // The runner passes its own pointer with every frame; keep it equal to ours.
+  if (in.pointer && (in.pointer->x != pointer_.x || in.pointer->y != pointer_.y)) {
+    FlushIdle();
+    pointer_ = *in.pointer;
+    out_ << "pointer " << Number(pointer_.x) << " " << Number(pointer_.y) << "\n";
+  }
+  if (!in.taps.empty()) {
+    FlushIdle();
+    const engine::Vec2 t = in.taps.front();
+    out_ << "tapxy " << Number(t.x) << " " << Number(t.y) << "\n";
+    pointer_ = t;  // the runner's pointer follows its taps
+  } else if (in.back) {
+    FlushIdle();
+    out_ << "back\n";
+  } else {
+    ++idle_;
+  }
+}
+
+void Recorder::Finish() {
+  FlushIdle();
+  out_.flush();
+}
+
+}  // namespace sdl
