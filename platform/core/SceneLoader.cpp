@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <type_traits>
 
 #include <yaml-cpp/yaml.h>
@@ -735,20 +737,32 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
   return Loader(options).Run(doc, file);
 }
 
+namespace {
+
+// The files a scene file includes, found by a glance at the text (the parse
+// proper checks every include again): they can then be parsed side by side.
+void CollectIncludes(const std::string& path, std::vector<std::string>& files) {
+  if (std::find(files.begin(), files.end(), path) != files.end()) return;
+  files.push_back(path);
+  std::ifstream in(path);
+  static const std::regex kInclude(R"(^\s*-?\s*\{?\s*include:\s*["']?([^"'\s#}]+))");
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (line.find("include:") != std::string::npos && std::regex_search(line, m, kInclude))
+      CollectIncludes((fs::path(path).parent_path() / m[1].str()).string(), files);
+}
+
+}  // namespace
+
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
+  std::vector<std::string> files;
+  CollectIncludes(path, files);
+  Documents::Instance().Prefetch(files);
   Documents::Entry top = Documents::Instance().Get(path);
   if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
   if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
-  // The files the root includes are read side by side before the tree is built.
-  std::vector<std::string> includes;
-  const YAML::Node& doc = top.doc;
-  if (doc.IsMap() && doc["root"] && doc["root"].IsMap() && doc["root"]["children"] &&
-      doc["root"]["children"].IsSequence())
-    for (auto child : doc["root"]["children"])
-      if (child.IsMap() && child["include"] && child["include"].IsScalar())
-        includes.push_back((fs::path(path).parent_path() / child["include"].Scalar()).string());
-  Documents::Instance().Prefetch(includes);
-  return Loader(options).Run(doc, path);
+  return Loader(options).Run(top.doc, path);
 }
 
 void ForgetParsedFiles() { Documents::Instance().Clear(); }
