@@ -3,7 +3,9 @@
 //    program that opens a window of the same size and presents one frame,
 //    measured in the same run (target: within 1.5x);
 //  - CPU time of 10 s in the idle hub (target: under 2 % of one core);
-//  - frame time while an animation plays, software renderer (target: p99 under 4 ms).
+//  - frame time while an animation plays, software renderer (target: p99 under
+//    4 ms): a synthetic hub-like screen, and the shipped game scene with hub
+//    transitions playing.
 //
 // The children are this same program, started again with --child-*: both
 // load the same libraries, so the difference is the game's own start-up.
@@ -244,26 +246,27 @@ std::string AnimatedScene() {
   return s.str();
 }
 
-void BM_AnimationFrameTime(benchmark::State& state) {
+// The software renderer in a window of `width` x 16/9 width, as the
+// benchmarks of frame time use it.
+DesktopOptions FrameOptions(const std::string& scene, const std::string& prefs, std::int64_t width) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::string prefs = TempPrefs("frames");
-  DesktopOptions o = GameOptions("Bench", prefs);
-  o.window = std::to_string(state.range(0)) + "x" + std::to_string(state.range(0) * 16 / 9);
-  sdl::DesktopApp app(o);
-  if (app.Init() != 0 || app.StartText(AnimatedScene()) != 0) {
-    state.SkipWithError("no window");
-    return;
-  }
-  for (int i = 0; i < 30; ++i) {  // warm the text cache
-    app.RunFrame();
-    app.Draw();
-  }
-  // A frame's work: the engine's frame and the drawing. Presenting is left
-  // out: with vsync it waits for the display, whatever the frame cost.
+  DesktopOptions o = GameOptions(scene, prefs);
+  o.window = std::to_string(width) + "x" + std::to_string(width * 16 / 9);
+  return o;
+}
+
+// A frame's work: the engine's frame and the drawing, once per iteration,
+// `before` run ahead of each (untimed). Presenting is left out: with vsync
+// it waits for the display, whatever the frame cost.
+template <class Before>
+void MeasureFrames(benchmark::State& state, sdl::DesktopApp& app, Before before) {
   std::vector<double> times, presents;
+  times.reserve(state.max_iterations);
+  presents.reserve(state.max_iterations);
   for (auto _ : state) {
+    before();
     auto t0 = std::chrono::steady_clock::now();
     app.RunFrame();
     app.Render();
@@ -281,9 +284,107 @@ void BM_AnimationFrameTime(benchmark::State& state) {
   state.counters["p50_ms"] = times[times.size() / 2] * 1000;
   state.counters["p99_ms"] = times[times.size() * 99 / 100] * 1000;  // target: under 4
   state.counters["max_ms"] = times.back() * 1000;
+}
+
+void BM_AnimationFrameTime(benchmark::State& state) {
+  std::string prefs = TempPrefs("frames");
+  sdl::DesktopApp app(FrameOptions("Bench", prefs, state.range(0)));
+  if (app.Init() != 0 || app.StartText(AnimatedScene()) != 0) {
+    state.SkipWithError("no window");
+    return;
+  }
+  for (int i = 0; i < 30; ++i) {  // warm the caches
+    app.RunFrame();
+    app.Draw();
+  }
+  MeasureFrames(state, app, [] {});
   fs::remove(prefs);
 }
 BENCHMARK(BM_AnimationFrameTime)->Arg(576)->Arg(720)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The shipped game scene with hub transitions playing back to back: the
+// blue and the red wall controls in turn, each tapped as soon as the
+// previous slide has ended, so that every measured frame is in a slide.
+class HubTransitions {
+ public:
+  explicit HubTransitions(sdl::DesktopApp& app) : app_(app) {}
+
+  // Taps the next wall control when no slide plays. False when a tap did
+  // not start one.
+  bool Next() {
+    engine::Scene* s = app_.engine() ? app_.engine()->scene() : nullptr;
+    if (!s) return false;
+    if (tapped_ && !Sliding(*s)) return false;
+    tapped_ = false;
+    if (Sliding(*s) || app_.queued() > 0) return true;
+    const char* control = blue_ ? "/hub/controls/walls/blue" : "/hub/controls/walls/red";
+    blue_ = !blue_;
+    engine::Node* n = s->Find(control);
+    if (!n || !n->ActiveInHierarchy()) return false;
+    engine::Vec2 at = engine::CanvasToScreen(s->WorldRect(*n).Center());
+    const sdl::View& v = app_.view();
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEBUTTONDOWN;
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.which = 0;
+    ev.button.x = static_cast<Sint32>(std::lround((v.left + at.x * v.scale) / v.pointScale));
+    ev.button.y = static_cast<Sint32>(std::lround((v.top + at.y * v.scale) / v.pointScale));
+    app_.HandleEvent(ev);
+    tapped_ = app_.queued() > 0;
+    taps_ += tapped_ ? 1 : 0;
+    return tapped_;
+  }
+  std::int32_t taps() const { return taps_; }
+ private:
+  static bool Sliding(const engine::Scene& s) {
+    for (const char* wall : {"/hub/walls/leave/red", "/hub/walls/leave/blue"})
+      if (const engine::Node* n = s.Find(wall); n && n->active) return true;
+    return false;
+  }
+  sdl::DesktopApp& app_;
+  std::int32_t taps_ = 0;
+  bool blue_ = true;
+  bool tapped_ = false;
+};
+
+void BM_HubTransitionFrameTime(benchmark::State& state) {
+  if (!HasScene("Maine01")) {
+    state.SkipWithError("no content/scenes/Maine01.yaml");
+    return;
+  }
+  std::string prefs = TempPrefs("hub_frames");
+  fs::remove(prefs);
+  engine::ClassRegistry::Instance().ResetAllVars();  // a new game each time
+  {
+    sdl::DesktopApp app(FrameOptions("Maine01", prefs, state.range(0)));
+    if (app.Init() != 0 || app.Start() != 0) {
+      state.SkipWithError("no window, or the scene did not start");
+      return;
+    }
+    // The blackout at scene start plays out, then a slide of each kind warms the caches.
+    for (int i = 0; i < 90; ++i) {
+      app.RunFrame();
+      app.Draw();
+    }
+    HubTransitions hub(app);
+    for (int i = 0; i < 60; ++i) {
+      if (!hub.Next()) {
+        state.SkipWithError("a wall control did not start a slide");
+        return;
+      }
+      app.RunFrame();
+      app.Draw();
+    }
+    bool ok = true;
+    const std::int32_t warm = hub.taps();
+    MeasureFrames(state, app, [&] { ok = hub.Next() && ok; });
+    state.counters["slides"] = hub.taps() - warm;
+    if (!ok) state.SkipWithError("a wall control did not start a slide");
+  }
+  fs::remove(prefs);
+  fs::remove(sdl::DesktopPrefs::PathBeside(prefs));
+}
+BENCHMARK(BM_HubTransitionFrameTime)->Arg(576)->Arg(720)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -298,6 +399,7 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::ClassRegistry::Instance().Add(ControllerClasses());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

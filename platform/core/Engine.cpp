@@ -109,6 +109,10 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
     ControllerHost& h = *scene_->hosts[i];
     if (h.info->onCreate) h.info->onCreate(*h.controller);
   }
+  if (!preloaded_ && settings_.GetBool("preload", true)) {
+    preloaded_ = true;
+    PreloadScenes((std::filesystem::path(contentDir_) / "scenes").string());
+  }
   return {};
 }
 

@@ -119,6 +119,7 @@ class Engine {
   std::vector<std::string> fatal_;
   bool quit_ = false;
   bool back_ = false;
+  bool preloaded_ = false;
   Vec2 pointer_{kCanvasWidth / 2, kCanvasHeight / 2};
   double time_ = 0;
   std::uint64_t frame_ = 0;

@@ -67,7 +67,7 @@ class Documents {
  public:
   struct Entry {
     YAML::Node doc;
-    std::string error;  // "LINE: message" or "cannot read"
+    std::string error;  // the parser's message, or "cannot read"
     int errorLine = 0;
   };
 
@@ -76,33 +76,55 @@ class Documents {
     return d;
   }
 
-  Entry Get(const std::string& path) {
-    Stamp stamp = StampOf(path);
-    {
-      std::lock_guard lock(mutex_);
-      auto it = cache_.find(path);
-      if (it != cache_.end() && it->second.first == stamp) return it->second.second;
-    }
-    Entry e = Parse(path);
-    std::lock_guard lock(mutex_);
-    cache_[path] = {stamp, e};
-    return e;
+  ~Documents() {
+    for (auto& job : background_) job.wait();
   }
+
+  // The parsed file, parsing it now unless it is parsed (or being parsed) already.
+  Entry Get(const std::string& path) { return Slot(path, false).get(); }
 
   void Clear() {
     std::lock_guard lock(mutex_);
     cache_.clear();
   }
 
-  // Parses files side by side; yaml-cpp is the bulk of a large scene's load time.
+  // Parses files side by side and waits for them.
   void Prefetch(const std::vector<std::string>& paths) {
-    std::vector<std::future<void>> jobs;
-    for (auto& p : paths) jobs.push_back(std::async(std::launch::async, [this, p] { Get(p); }));
-    for (auto& j : jobs) j.get();
+    std::vector<std::shared_future<Entry>> jobs;
+    for (auto& p : paths) jobs.push_back(Slot(p, true));
+    for (auto& j : jobs) j.wait();
+  }
+
+  // Parses files on a worker thread while the game goes on.
+  void Preload(std::vector<std::string> paths) {
+    std::lock_guard lock(mutex_);
+    background_.push_back(std::async(std::launch::async, [this, paths = std::move(paths)] {
+      for (auto& p : paths) Get(p);
+    }));
   }
 
  private:
   using Stamp = std::pair<fs::file_time_type, std::uintmax_t>;
+
+  std::shared_future<Entry> Slot(const std::string& path, bool async) {
+    Stamp stamp = StampOf(path);
+    std::unique_lock lock(mutex_);
+    auto it = cache_.find(path);
+    if (it != cache_.end() && it->second.first == stamp) return it->second.second;
+    std::shared_future<Entry> result;
+    if (async) {
+      result = std::async(std::launch::async, [path] { return Parse(path); }).share();
+      cache_[path] = {stamp, result};
+      return result;
+    }
+    std::promise<Entry> promise;
+    result = promise.get_future().share();
+    cache_[path] = {stamp, result};
+    lock.unlock();
+    promise.set_value(Parse(path));
+    return result;
+  }
+
   static Stamp StampOf(const std::string& path) {
     std::error_code ec;
     auto t = fs::last_write_time(path, ec);
@@ -121,8 +143,10 @@ class Documents {
     }
     return e;
   }
+
   std::mutex mutex_;
-  std::map<std::string, std::pair<Stamp, Entry>> cache_;
+  std::map<std::string, std::pair<Stamp, std::shared_future<Entry>>> cache_;
+  std::vector<std::future<void>> background_;
 };
 
 class Loader {
@@ -766,6 +790,15 @@ LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
 }
 
 void ForgetParsedFiles() { Documents::Instance().Clear(); }
+
+void PreloadScenes(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().extension() == ".yaml") CollectIncludes(e.path().string(), files);
+  std::sort(files.begin(), files.end());
+  Documents::Instance().Preload(std::move(files));
+}
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {
   std::set<std::string> names;

@@ -30,6 +30,10 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
 // this forgets them all (a cold start, for benchmarks).
 void ForgetParsedFiles();
 
+// Parses every scene file of a folder on a worker thread, so that a later
+// load (the game scene, once the title is up) does not wait for the parser.
+void PreloadScenes(const std::string& folder);
+
 // The clip names of a sound catalogue (content/sounds/sounds.yaml).
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors);
 

@@ -17,6 +17,8 @@ engine::Settings ShippedSettings() {
   } catch (const std::exception&) {
   }
   s.Set("content", ESCAPE_CONTENT_DIR);
+  // Each test loads what it needs; no background parsing of other scenes.
+  s.Set("preload", "false");
   return s;
 }
 
