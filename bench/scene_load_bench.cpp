@@ -14,50 +14,30 @@
 
 namespace {
 
-// `cold`: as at the first start of the game scene in a process, files
-// parsed; otherwise as after a return from the title, files already parsed.
-void LoadToFirstFrame(benchmark::State& state, bool cold) {
-  engine::ClassRegistry::Instance().Add(ControllerClasses());
-  engine::Settings settings;
-  settings.Set("content", ESCAPE_CONTENT_DIR);
-  engine::FilePrefsStore prefs;
-  engine::Observer quiet;
-  for (auto _ : state) {
-    if (cold) {
-      state.PauseTiming();
-      engine::ForgetParsedFiles();
-      state.ResumeTiming();
-    }
-    settings.Set("preload", "false");
-    engine::Engine e(settings, prefs, quiet);
-    auto errors = e.LoadScene("Maine01");
-    if (!errors.empty()) {
-      state.SkipWithError(errors.front().c_str());
-      break;
-    }
-    e.Frame({}, 1.0f / 60.0f);
-    benchmark::DoNotOptimize(e.scene());
-  }
-}
-void BM_LoadGameSceneCold(benchmark::State& state) { LoadToFirstFrame(state, true); }
+enum class Start {
+  Cold,       // nothing parsed yet in this process
+  FromTitle,  // the title was up for a moment: its background parse has run
+  Again,      // the game scene was loaded before (a return from the title)
+};
 
-// As in play: the title screen is up for a moment (its files are parsed,
-// and the others are parsed in the background meanwhile), then Start.
-void BM_LoadGameSceneFromTitle(benchmark::State& state) {
+void LoadToFirstFrame(benchmark::State& state, Start start) {
   engine::ClassRegistry::Instance().Add(ControllerClasses());
   engine::Settings settings;
   settings.Set("content", ESCAPE_CONTENT_DIR);
+  settings.Set("preload", start == Start::FromTitle ? "true" : "false");
   engine::FilePrefsStore prefs;
   engine::Observer quiet;
   for (auto _ : state) {
     state.PauseTiming();
-    engine::ForgetParsedFiles();
+    if (start != Start::Again) engine::ForgetParsedFiles();
     auto e = std::make_unique<engine::Engine>(settings, prefs, quiet);
-    if (!e->LoadScene("Opening").empty()) {
-      state.SkipWithError("Opening does not load");
-      break;
+    if (start == Start::FromTitle) {
+      if (!e->LoadScene("Opening").empty()) {
+        state.SkipWithError("Opening does not load");
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     state.ResumeTiming();
     auto errors = e->LoadScene("Maine01");
     if (!errors.empty()) {
@@ -66,12 +46,19 @@ void BM_LoadGameSceneFromTitle(benchmark::State& state) {
     }
     e->Frame({}, 1.0f / 60.0f);
     benchmark::DoNotOptimize(e->scene());
+    // Tearing the scene down is not part of loading it.
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadGameSceneFromTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_LoadGameSceneWarm(benchmark::State& state) { LoadToFirstFrame(state, false); }
+
+void BM_LoadGameSceneCold(benchmark::State& state) { LoadToFirstFrame(state, Start::Cold); }
+void BM_LoadGameSceneFromTitle(benchmark::State& state) { LoadToFirstFrame(state, Start::FromTitle); }
+void BM_LoadGameSceneAgain(benchmark::State& state) { LoadToFirstFrame(state, Start::Again); }
 BENCHMARK(BM_LoadGameSceneCold)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadGameSceneWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGameSceneFromTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGameSceneAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
