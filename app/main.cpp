@@ -97,8 +97,10 @@ int main(int argc, char** argv) {
   settings.Set("content", content);
   for (auto& ov : o.overrides)
     if (auto error = settings.Override(ov); !error.empty()) return Fail(error);
-  if (auto p = settings.Get("platform", "desktop"); p != "desktop" && p != "android")
-    return Fail("platform is desktop or android, got '" + p + "'");
+  if (auto p = settings.Get("platform", "desktop"); p != "desktop" && p != "android") {
+    std::cerr << settings.Origin("platform") << ": error: platform is desktop or android, got '" << p << "'\n";
+    return 2;
+  }
 
   std::string prefs = o.prefs.value_or(engine::FilePrefsStore::DefaultPath());
   if (o.freshPrefs) {

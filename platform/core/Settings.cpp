@@ -24,6 +24,7 @@ Settings Settings::Load(const std::string& path) {
       throw std::runtime_error(path + ":" + std::to_string(it.second.Mark().line + 1) + ": error: setting '" +
                                it.first.as<std::string>() + "' must be a single value");
     s.values_[it.first.as<std::string>()] = it.second.as<std::string>();
+    s.origins_[it.first.as<std::string>()] = path + ":" + std::to_string(it.second.Mark().line + 1);
   }
   return s;
 }
@@ -54,7 +55,13 @@ std::string Settings::Override(const std::string& assignment) {
   auto eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0) return "expected NAME=VALUE, got '" + assignment + "'";
   values_[assignment.substr(0, eq)] = assignment.substr(eq + 1);
+  origins_[assignment.substr(0, eq)] = "the command line";
   return "";
+}
+
+std::string Settings::Origin(const std::string& key) const {
+  auto it = origins_.find(key);
+  return it == origins_.end() ? "" : it->second;
 }
 
 }  // namespace engine

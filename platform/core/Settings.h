@@ -19,6 +19,8 @@ class Settings {
   int GetInt(const std::string& key, int fallback) const;
   bool GetBool(const std::string& key, bool fallback) const;
   void Set(const std::string& key, std::string value) { values_[key] = std::move(value); }
+  // Where a setting came from, for messages: "FILE:LINE", "the command line" or "".
+  std::string Origin(const std::string& key) const;
   // "key=value" from the command line; returns an error message, empty on success.
   std::string Override(const std::string& assignment);
 
@@ -26,6 +28,7 @@ class Settings {
 
  private:
   std::map<std::string, std::string> values_;
+  std::map<std::string, std::string> origins_;
 };
 
 }  // namespace engine
