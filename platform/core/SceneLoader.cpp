@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <future>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <regex>
 #include <type_traits>
 
 #include <yaml-cpp/yaml.h>
 
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/ParsedFiles.h"
 
 namespace engine {
 
@@ -58,95 +55,6 @@ struct ControllerSpec {
   std::vector<std::pair<std::string, FieldSpec>> fields;
   std::optional<std::vector<std::string>> clips;
   Where clipsAt;
-};
-
-// Parsed files, kept for the life of the process: the game scene is loaded
-// again after every return from the title, and its files do not change while
-// the game runs (a changed file is read again).
-class Documents {
- public:
-  struct Entry {
-    YAML::Node doc;
-    std::string error;  // the parser's message, or "cannot read"
-    int errorLine = 0;
-  };
-
-  static Documents& Instance() {
-    static Documents d;
-    return d;
-  }
-
-  ~Documents() {
-    for (auto& job : background_) job.wait();
-  }
-
-  // The parsed file, parsing it now unless it is parsed (or being parsed) already.
-  Entry Get(const std::string& path) { return Slot(path, false).get(); }
-
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    cache_.clear();
-  }
-
-  // Parses files side by side and waits for them.
-  void Prefetch(const std::vector<std::string>& paths) {
-    std::vector<std::shared_future<Entry>> jobs;
-    for (auto& p : paths) jobs.push_back(Slot(p, true));
-    for (auto& j : jobs) j.wait();
-  }
-
-  // Parses files on a worker thread while the game goes on.
-  void Preload(std::vector<std::string> paths) {
-    std::lock_guard lock(mutex_);
-    background_.push_back(std::async(std::launch::async, [this, paths = std::move(paths)] {
-      for (auto& p : paths) Get(p);
-    }));
-  }
-
- private:
-  using Stamp = std::pair<fs::file_time_type, std::uintmax_t>;
-
-  std::shared_future<Entry> Slot(const std::string& path, bool async) {
-    Stamp stamp = StampOf(path);
-    std::unique_lock lock(mutex_);
-    auto it = cache_.find(path);
-    if (it != cache_.end() && it->second.first == stamp) return it->second.second;
-    std::shared_future<Entry> result;
-    if (async) {
-      result = std::async(std::launch::async, [path] { return Parse(path); }).share();
-      cache_[path] = {stamp, result};
-      return result;
-    }
-    std::promise<Entry> promise;
-    result = promise.get_future().share();
-    cache_[path] = {stamp, result};
-    lock.unlock();
-    promise.set_value(Parse(path));
-    return result;
-  }
-
-  static Stamp StampOf(const std::string& path) {
-    std::error_code ec;
-    auto t = fs::last_write_time(path, ec);
-    auto n = fs::file_size(path, ec);
-    return {ec ? fs::file_time_type{} : t, ec ? 0 : n};
-  }
-  static Entry Parse(const std::string& path) {
-    Entry e;
-    try {
-      e.doc = YAML::LoadFile(path);
-    } catch (const YAML::BadFile&) {
-      e.error = "cannot read";
-    } catch (const YAML::Exception& ex) {
-      e.error = ex.msg;
-      e.errorLine = ex.mark.line + 1;
-    }
-    return e;
-  }
-
-  std::mutex mutex_;
-  std::map<std::string, std::pair<Stamp, std::shared_future<Entry>>> cache_;
-  std::vector<std::future<void>> background_;
 };
 
 class Loader {
@@ -291,7 +199,7 @@ class Loader {
       Error({file, Line(item)}, "'" + *rel + "' includes itself");
       return;
     }
-    Documents::Entry entry = Documents::Instance().Get(path);
+    ParsedFiles::Entry entry = ParsedFiles::Instance().Get(path);
     if (entry.error == "cannot read") {
       Error({file, Line(item)}, "cannot read included file '" + *rel + "'");
       return;
@@ -761,48 +669,17 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
   return Loader(options).Run(doc, file);
 }
 
-namespace {
-
-// The files a scene file includes, found by a glance at the text (the parse
-// proper checks every include again): they can then be parsed side by side.
-void CollectIncludes(const std::string& path, std::vector<std::string>& files) {
-  if (std::find(files.begin(), files.end(), path) != files.end()) return;
-  files.push_back(path);
-  std::ifstream in(path);
-  static const std::regex kInclude(R"(^\s*-?\s*\{?\s*include:\s*["']?([^"'\s#}]+))");
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line))
-    if (line.find("include:") != std::string::npos && std::regex_search(line, m, kInclude))
-      CollectIncludes((fs::path(path).parent_path() / m[1].str()).string(), files);
-}
-
-}  // namespace
-
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
-  std::vector<std::string> files;
-  CollectIncludes(path, files);
-  Documents::Instance().Prefetch(files);
-  Documents::Entry top = Documents::Instance().Get(path);
+  ParsedFiles::Instance().Prefetch(FilesOfScene(path));
+  ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
   if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
   if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
   return Loader(options).Run(top.doc, path);
 }
 
-void ForgetParsedFiles() { Documents::Instance().Clear(); }
-
-void PreloadScenes(const std::string& folder) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().extension() == ".yaml") CollectIncludes(e.path().string(), files);
-  std::sort(files.begin(), files.end());
-  Documents::Instance().Preload(std::move(files));
-}
-
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {
   std::set<std::string> names;
-  Documents::Entry e = Documents::Instance().Get(path);
+  ParsedFiles::Entry e = ParsedFiles::Instance().Get(path);
   if (!e.error.empty()) {
     if (errors) errors->push_back(path + ":" + std::to_string(e.errorLine) + ": error: " + e.error);
     return names;
