@@ -109,6 +109,35 @@ root:
   EXPECT_EQ(Calls(), (std::vector<std::string>{"A", "B", "A", "B", "Load"}));
 }
 
+TEST_F(EngineTest, AnEventDueExactlyOnAFrameFiresInThatFrame) {
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - { name: late, anim: { length: 1.5, events: [ { at: 0.8, do: [Probe.A] }, { at: 1.5, do: [Probe.B] } ] } }
+)");
+  game.Frames(47);
+  EXPECT_TRUE(Calls().empty());
+  game.Frames(1);  // 48 frames of 1/60 s: 0.8 s
+  EXPECT_EQ(Calls(), std::vector<std::string>{"A"});
+  game.Frames(42);  // 90 frames: 1.5 s, the end
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(game.Node("/late").animation->finished);
+}
+
+TEST(EngineLife, TheInterfaceTalksToTheNewestLiveEngineWhateverOrderTheyEnd) {
+  engine::FilePrefsStore store;
+  engine::Observer quiet;
+  auto a = std::make_unique<engine::Engine>(engine::Settings{}, store, quiet);
+  auto b = std::make_unique<engine::Engine>(engine::Settings{}, store, quiet);
+  EXPECT_EQ(engine::Engine::Current(), b.get());
+  a.reset();
+  EXPECT_EQ(engine::Engine::Current(), b.get());
+  b.reset();
+  EXPECT_EQ(engine::Engine::Current(), nullptr);
+}
+
 TEST_F(EngineTest, LoopingAnimationFiresItsEventsEveryCycle) {
   game.Load(R"(
 scene: T

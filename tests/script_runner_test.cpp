@@ -1,5 +1,6 @@
 // The script runner's grammar, output and exit codes.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,30 @@ TEST_F(Runner, BadLinesStopTheRunWithExit2) {
     ASSERT_NE(at, std::string::npos) << c.line << "\n" << Out();
     EXPECT_NE(Out().find(c.error, at), std::string::npos) << c.line << "\n" << Out();
   }
+}
+
+TEST_F(Runner, CommentLinesAreIgnoredWhateverTheyHold) {
+  EXPECT_EQ(Run("# a comment with one \" quote\n   # indented\nscene T\n"), 0) << Out();
+}
+
+TEST_F(Runner, WaitRunsWholeFramesRoundedUp) {
+  struct Case {
+    const char* seconds;
+    int frames;
+  } cases[] = {{"0", 0}, {"0.00001", 1}, {"0.1", 6}, {"1.7", 102}, {"0.8", 48}, {"0.81", 49}};
+  for (auto& c : cases) {
+    out_.str("");
+    Probe::calls.clear();
+    ASSERT_EQ(Run(std::string("scene T\nwait ") + c.seconds + "\n"), 0) << Out();
+    long updates = std::count(Probe::calls.begin(), Probe::calls.end(), "Update");
+    EXPECT_EQ(updates, c.frames) << "wait " << c.seconds;
+  }
+  EXPECT_EQ(Run("scene T\nwait 40000000\n"), 2);
+}
+
+TEST_F(Runner, ACallThatRequestsASceneThatCannotStartIsASceneError) {
+  EXPECT_EQ(Run("scene T\ncall Probe.GoNowhere\nget Probe.Counter\n"), 2) << Out();
+  EXPECT_NE(Out().find("script:2: error: the requested scene could not be started"), std::string::npos) << Out();
 }
 
 TEST_F(Runner, GetSetDumpAndObjectQueries) {

@@ -11,7 +11,12 @@
 namespace engine {
 
 namespace {
-Engine* g_current = nullptr;
+// Live engines, most recent last: the narrow interface talks to the last.
+std::vector<Engine*> g_engines;
+
+// Frame times are sums of float steps; an event or an end due exactly on a
+// frame must not slip to the next one by a rounding error.
+constexpr float kTimeEpsilon = 1e-4f;
 
 float Eased(Ease e, float f) {
   switch (e) {
@@ -58,18 +63,18 @@ float Track::Sample(float t) const {
 }
 
 Engine::Engine(Settings settings, FilePrefsStore& prefs, Observer& observer)
-    : settings_(std::move(settings)), prefs_(prefs), observer_(observer), previous_(g_current) {
+    : settings_(std::move(settings)), prefs_(prefs), observer_(observer) {
   contentDir_ = settings_.Get("content", "content");
   platform_ = settings_.Get("platform", "desktop") == "android" ? RuntimePlatform::Android : RuntimePlatform::Desktop;
-  g_current = this;
+  g_engines.push_back(this);
 }
 
 Engine::~Engine() {
   scene_.reset();
-  if (g_current == this) g_current = previous_;
+  g_engines.erase(std::remove(g_engines.begin(), g_engines.end(), this), g_engines.end());
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() { return g_engines.empty() ? nullptr : g_engines.back(); }
 
 std::vector<std::string> Engine::LoadScene(const std::string& name) {
   namespace fs = std::filesystem;
@@ -198,17 +203,18 @@ void Engine::AdvanceAnimations(float dt) {
     for (int guard = 0; guard < 1000; ++guard) {
       float to = a.length > 0 ? std::min(t1 - cycleStart, a.length) : t1 - cycleStart;
       for (const AnimEvent& e : a.events) {
-        bool in = includeStart ? (e.time >= from && e.time <= to) : (e.time > from && e.time <= to);
+        bool in = e.time <= to + kTimeEpsilon && (includeStart ? e.time >= from : e.time > from + kTimeEpsilon);
         if (in) due.push_back({cycleStart + e.time - t0, i, &n, a.generation, &e});
       }
-      if (!a.loop || a.length <= 0 || t1 - cycleStart < a.length) break;
+      if (!a.loop || a.length <= 0 || t1 - cycleStart + kTimeEpsilon < a.length) break;
       cycleStart += a.length;
       from = 0;
       includeStart = true;
     }
     if (a.loop && a.length > 0) {
-      a.time = std::fmod(t1, a.length);
-    } else if (a.length > 0 && t1 >= a.length) {
+      a.time = std::fmod(t1 + kTimeEpsilon, a.length) - kTimeEpsilon;
+      if (a.time < 0) a.time = 0;
+    } else if (a.length > 0 && t1 + kTimeEpsilon >= a.length) {
       a.time = a.length;
       a.finished = true;
     } else {

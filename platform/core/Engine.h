@@ -50,7 +50,7 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine the narrow interface talks to (the most recently constructed live one).
+  // The engine the narrow interface talks to: the most recently made of those alive.
   static Engine* Current();
 
   // Loads content/scenes/NAME.yaml now: construction, then creation handlers.
@@ -110,7 +110,6 @@ class Engine {
   Settings settings_;
   FilePrefsStore& prefs_;
   Observer& observer_;
-  Engine* previous_ = nullptr;
   std::string contentDir_;
   RuntimePlatform platform_ = RuntimePlatform::Desktop;
   std::unique_ptr<Scene> scene_;

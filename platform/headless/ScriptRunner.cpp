@@ -46,13 +46,15 @@ std::string Unquote(const std::string& w) {
   return w.size() >= 2 && w.front() == '"' && w.back() == '"' ? w.substr(1, w.size() - 2) : w;
 }
 
-float Number(const std::string& w) {
-  float v = 0;
+double Real(const std::string& w) {
+  double v = 0;
   auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
   if (ec != std::errc() || p != w.data() + w.size() || !std::isfinite(v))
     throw ScriptError("'" + w + "' is not a number");
   return v;
 }
+
+float Number(const std::string& w) { return static_cast<float>(Real(w)); }
 
 std::int32_t Int32(const std::string& w) {
   std::int32_t v = 0;
@@ -219,13 +221,14 @@ bool ScriptLine::Run() {
   } else if (cmd == "frames") {
     Args(1, 2, "frames [N]");
     int n = w_.size() == 2 ? Int32(w_[1]) : 1;
-    if (n < 0) throw ScriptError("frames takes a count of 0 or more");
+    if (n < 0 || n > 10000000) throw ScriptError("frames takes a count from 0 to 10000000");
     r_.Frames(n);
   } else if (cmd == "wait") {
     Args(2, 2, "wait SECONDS");
-    float s = Number(w_[1]);
-    if (s < 0) throw ScriptError("wait takes seconds of 0 or more");
-    r_.Frames(static_cast<int>(std::ceil(s * 60.0f - 1e-3f)));
+    double frames = std::ceil(Real(w_[1]) * 60.0 - 1e-6);
+    if (frames < 0) throw ScriptError("wait takes seconds of 0 or more");
+    if (frames > 1e7) throw ScriptError("wait takes at most 166666 seconds");
+    r_.Frames(static_cast<int>(frames));
   } else if (cmd == "tap") {
     Args(2, 2, "tap OBJ");
     FrameInput in;
@@ -276,6 +279,7 @@ bool ScriptLine::Run() {
     Engine& e = E();
     e.Call(Host(*info, at), *h);
     e.ProcessRequests();
+    if (!e.fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
   } else if (cmd == "set") {
     Args(3, 3, "set CLASS.VAR VALUE");
     const VarInfo& v = Var(w_[1]);
@@ -366,9 +370,10 @@ int ScriptRunner::Run(std::istream& script) {
   while (std::getline(script, text)) {
     ++number;
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos || text[first] == '#') continue;
     try {
       auto words = Split(text);
-      if (words.empty() || words[0][0] == '#') continue;
       if (!ScriptLine(*this, number, std::move(words)).Run()) failed = true;
       out_.flush();
     } catch (const ScriptError& e) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
 
 namespace sdl {
 
@@ -54,13 +57,15 @@ LocalRect RectOf(const Node& n) {
   return {x0, y0, x0 + n.size.x, y0 + n.size.y};
 }
 
-std::vector<int> Fan(std::size_t count) {
+// Triangles from the centre to each edge of a convex outline, which gets
+// the centre appended. The rasteriser walks the box of every triangle: a fan
+// from a point on the outline has long thin ones whose boxes are all large.
+std::vector<int> CentreFan(std::vector<Vec2>& outline, Vec2 centre) {
+  const int n = static_cast<int>(outline.size());
+  outline.push_back(centre);
   std::vector<int> idx;
-  for (std::size_t i = 1; i + 1 < count; ++i) {
-    idx.push_back(0);
-    idx.push_back(static_cast<int>(i));
-    idx.push_back(static_cast<int>(i + 1));
-  }
+  idx.reserve(static_cast<std::size_t>(n) * 3);
+  for (int i = 0; i < n; ++i) idx.insert(idx.end(), {n, i, (i + 1) % n});
   return idx;
 }
 
@@ -73,6 +78,51 @@ void Ring(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, std::v
     int j = (i + 1) % n;
     idx.insert(idx.end(), {i, j, n + j, i, n + j, n + i});
   }
+}
+
+bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+// The pixels a float box can touch, with a pixel to spare on each side.
+SDL_Rect Reach(float x0, float y0, float x1, float y1) {
+  auto lo = [](float v) { return static_cast<int>(std::floor(std::clamp(v, -1e6f, 1e6f))) - 1; };
+  auto hi = [](float v) { return static_cast<int>(std::ceil(std::clamp(v, -1e6f, 1e6f))) + 1; };
+  int l = lo(x0), t = lo(y0);
+  return {l, t, hi(x1) - l, hi(y1) - t};
+}
+
+// The parts of `p` outside `o`: up to four rectangles, appended to `out`.
+void Outside(const SDL_Rect& p, const SDL_Rect& o, std::vector<SDL_Rect>& out) {
+  const int px1 = p.x + p.w, py1 = p.y + p.h, ox1 = o.x + o.w, oy1 = o.y + o.h;
+  if (Empty(o) || o.x >= px1 || ox1 <= p.x || o.y >= py1 || oy1 <= p.y) {
+    out.push_back(p);
+    return;
+  }
+  const int top = std::max(p.y, o.y), bottom = std::min(py1, oy1);
+  if (o.y > p.y) out.push_back({p.x, p.y, p.w, o.y - p.y});
+  if (oy1 < py1) out.push_back({p.x, oy1, p.w, py1 - oy1});
+  if (o.x > p.x) out.push_back({p.x, top, o.x - p.x, bottom - top});
+  if (ox1 < px1) out.push_back({ox1, top, px1 - ox1, bottom - top});
+}
+
+// Takes the occluders (largest first) out of `pieces`. Past a few dozen
+// pieces it stops: what is left still holds every uncovered pixel.
+void Uncover(std::vector<SDL_Rect>& pieces, const std::vector<SDL_Rect>& occluders) {
+  constexpr std::size_t kMaxPieces = 32;
+  for (const SDL_Rect& o : occluders) {
+    const std::size_t n = pieces.size();
+    for (std::size_t i = 0; i < n; ++i) Outside(pieces[i], o, pieces);
+    pieces.erase(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(n));
+    if (pieces.empty() || pieces.size() > kMaxPieces) return;
+  }
+}
+
+SDL_Rect BoundingBox(const std::vector<SDL_Rect>& rects) {
+  int x0 = rects[0].x, y0 = rects[0].y, x1 = x0 + rects[0].w, y1 = y0 + rects[0].h;
+  for (const SDL_Rect& r : rects) {
+    x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 int CornerSegments(float radiusPx) { return std::clamp(static_cast<int>(radiusPx / 4) + 2, 2, 16); }
@@ -226,15 +276,47 @@ void Renderer::Draw(const engine::Scene* scene, const View& view) {
   failed_ = 0;
   SDL_RenderSetClipRect(r_, nullptr);
   applied_ = {0, 0, -1, -1};
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
+  if (solidW_ != view_.outW || solidH_ != view_.outH || solids_.size() > 8) {
+    for (auto& [k, t] : solids_) SDL_DestroyTexture(t);
+    solids_.clear();
+    solidW_ = view_.outW;
+    solidH_ = view_.outH;
+  }
+  linePhase_ = -1;
+  if (SDL_Window* window = SDL_RenderGetWindow(r_); window && !SDL_GetRenderTarget(r_)) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r_, &info) == 0 && std::strcmp(info.name, "software") == 0) {
+      // The software renderer draws into the window's surface.
+      SDL_Surface* target = SDL_GetWindowSurface(window);
+      if (target && target->format->BytesPerPixel == 4 && target->pitch % 64 == 0)
+        linePhase_ = static_cast<int>(reinterpret_cast<std::uintptr_t>(target->pixels) % 64);
+    }
+  }
+  if (const char* f = std::getenv("DBG_PHASE")) linePhase_ = std::atoi(f);
+  ops_.clear();
+  rects_.clear();
+  verts_.clear();
+  indices_.clear();
+  // The clear is an opaque fill like any other, so that what covers the
+  // whole canvas leaves only the bars of it.
+  int outW = 0, outH = 0;
+  if (SDL_GetRendererOutputSize(r_, &outW, &outH) != 0) outW = view.outW, outH = view.outH;
+  clip_ = {0, 0, outW, outH};
+  Op clear;
+  clear.color = {0, 0, 0, 255};
+  clear.first = 0;
+  clear.count = 1;
+  rects_.push_back(clip_);
+  Record(clear, clip_);
   if (scene && scene->root) {
     SDL_Rect canvas = Bounds(CanvasTransform(view), -engine::kCanvasWidth / 2, -engine::kCanvasHeight / 2,
                              engine::kCanvasWidth / 2, engine::kCanvasHeight / 2);
     DrawNode(*scene->root, CanvasTransform(view), 1.0f, canvas);
   }
+  Cull();
+  Execute();
   SDL_RenderSetClipRect(r_, nullptr);
+  applied_ = {0, 0, -1, -1};
   // Texts not drawn for a while go; animated sizes would otherwise pile up.
   if (texts_.size() > 256) {
     for (auto it = texts_.begin(); it != texts_.end();) {
@@ -260,7 +342,7 @@ void Renderer::DrawNode(const Node& n, const Affine& parent, float alpha, SDL_Re
   if (a <= 0) return;
   Affine m = parent.Then(LocalTransform(n));
   if (n.drawable.shape != Shape::None && Visible(n, m, clip)) {
-    ApplyClip(clip);
+    clip_ = clip;
     switch (n.drawable.shape) {
       case Shape::Text: DrawText(n, m, a); break;
       case Shape::Image: DrawImage(n, m, a); break;
@@ -303,13 +385,36 @@ bool Renderer::Visible(const Node& n, const Affine& m, const SDL_Rect& clip) con
   return i.w > 0 && i.h > 0;
 }
 
-void Renderer::Fill(const std::vector<Vec2>& pts, const std::vector<int>& indices, SDL_Color c) {
-  if (c.a == 0 || indices.empty()) return;
+void Renderer::Record(Op op, SDL_Rect reach) {
+  op.clip = clip_;
+  op.area = Intersect(reach, clip_);
+  if (!Empty(op.area)) ops_.push_back(op);
+}
+
+void Renderer::Fill(const Affine& m, const Vec2* pts, std::size_t count, const std::vector<int>& indices, SDL_Color c) {
+  if (c.a == 0 || indices.empty() || count == 0) return;
+  Op op;
+  op.kind = Op::Kind::Geometry;
   // Opaque colour needs no blending, which costs the software renderer ten times as much.
-  SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  verts_.resize(pts.size());
-  for (std::size_t i = 0; i < pts.size(); ++i) verts_[i] = {{pts[i].x, pts[i].y}, c, {0, 0}};
-  SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices.data(), static_cast<int>(indices.size()));
+  op.blend = c.a != 255;
+  op.first = static_cast<int>(verts_.size());
+  op.count = static_cast<int>(count);
+  op.firstIndex = static_cast<int>(indices_.size());
+  op.indexCount = static_cast<int>(indices.size());
+  Vec2 lo = m.Apply(pts[0]), hi = lo;
+  for (std::size_t i = 0; i < count; ++i) {
+    Vec2 q = m.Apply(pts[i]);
+    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+    verts_.push_back({{q.x, q.y}, c, {0, 0}});
+  }
+  indices_.insert(indices_.end(), indices.begin(), indices.end());
+  const std::size_t before = ops_.size();
+  Record(op, Reach(lo.x, lo.y, hi.x, hi.y));
+  if (ops_.size() == before) {
+    verts_.resize(static_cast<std::size_t>(op.first));
+    indices_.resize(static_cast<std::size_t>(op.firstIndex));
+  }
 }
 
 void Renderer::Band(const Affine& m, float x0, float y0, float x1, float y1, SDL_Color c) {
@@ -319,29 +424,30 @@ void Renderer::Band(const Affine& m, float x0, float y0, float x1, float y1, SDL
   const int t = static_cast<int>(std::lround(std::min(p0.y, p1.y))), b = static_cast<int>(std::lround(std::max(p0.y, p1.y)));
   SDL_Rect px{l, t, rr - l, b - t};
   if (px.w <= 0 || px.h <= 0) return;
+  Op op;
   if (c.a < 255 && px.w * px.h > 40000) {
     // A large translucent area (a flash, a dimming panel): a copy of a solid
     // texture blends several times faster than a blended fill.
     if (SDL_Texture* solid = Solid(c)) {
-      SDL_Rect src{0, 0, std::min(px.w, view_.outW), std::min(px.h, view_.outH)};
-      SDL_SetTextureAlphaMod(solid, c.a);
-      SDL_RenderCopy(r_, solid, &src, &px);
+      op.kind = Op::Kind::Copy;
+      op.texture = solid;
+      op.color = {255, 255, 255, c.a};
+      op.src = {0, 0, std::min(px.w, solidW_), std::min(px.h, solidH_)};
+      op.dst = px;
+      Record(op, px);
       return;
     }
   }
-  SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-  SDL_RenderFillRect(r_, &px);
+  op.blend = c.a < 255;
+  op.color = c;
+  op.first = static_cast<int>(rects_.size());
+  op.count = 1;
+  rects_.push_back(px);
+  Record(op, px);
 }
 
 SDL_Texture* Renderer::Solid(SDL_Color c) {
   const std::uint32_t key = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-  if (solidW_ != view_.outW || solidH_ != view_.outH || solids_.size() > 8) {
-    for (auto& [k, t] : solids_) SDL_DestroyTexture(t);
-    solids_.clear();
-    solidW_ = view_.outW;
-    solidH_ = view_.outH;
-  }
   auto it = solids_.find(key);
   if (it != solids_.end()) return it->second;
   SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, solidW_, solidH_);
@@ -354,26 +460,138 @@ SDL_Texture* Renderer::Solid(SDL_Color c) {
   return t;
 }
 
+// From the top down: what later opaque fills cover is left out; opaque fills
+// keep only their uncovered parts, other calls a clip shrunk to theirs.
+void Renderer::Cull() {
+  constexpr int kMinOccluder = 1024;  // pixels; smaller fills cover too little to pay
+  constexpr std::size_t kMaxOccluders = 48;
+  occluders_.clear();
+  auto addOccluder = [&](const SDL_Rect& r) {
+    const int area = r.w * r.h;
+    if (area < kMinOccluder) return;
+    auto at = std::find_if(occluders_.begin(), occluders_.end(), [&](const SDL_Rect& o) { return o.w * o.h < area; });
+    if (occluders_.size() >= kMaxOccluders) {
+      if (at == occluders_.end()) return;
+      occluders_.pop_back();
+    }
+    occluders_.insert(at, r);
+  };
+  for (std::size_t i = ops_.size(); i-- > 0;) {
+    Op& op = ops_[i];
+    pieces_.assign(1, op.area);
+    Uncover(pieces_, occluders_);
+    if (pieces_.empty()) {
+      op.skip = true;
+      continue;
+    }
+    if (op.kind != Op::Kind::Rects || op.blend) {
+      op.clip = Intersect(op.clip, BoundingBox(pieces_));
+      continue;
+    }
+    const int first = static_cast<int>(rects_.size());
+    for (int k = op.first; k < op.first + op.count; ++k) {
+      const SDL_Rect r = Intersect(rects_[static_cast<std::size_t>(k)], op.clip);
+      if (Empty(r)) continue;
+      pieces_.assign(1, r);
+      Uncover(pieces_, occluders_);
+      for (const SDL_Rect& piece : pieces_) AppendFill(piece);
+    }
+    for (int k = op.first; k < op.first + op.count; ++k) addOccluder(Intersect(rects_[static_cast<std::size_t>(k)], op.clip));
+    op.first = first;
+    op.count = static_cast<int>(rects_.size()) - first;
+    op.skip = op.count == 0;
+  }
+}
+
+// SDL fills rows of 64 bytes and more with streaming stores, which on some
+// machines cost a hundred times as much as plain ones wherever they write
+// part of a cache line. Each row is cut into a body of whole lines and a
+// head and a tail too narrow to stream.
+void Renderer::AppendFill(const SDL_Rect& r) {
+  constexpr int kLine = 64, kBytes = 4, kPerLine = kLine / kBytes;
+  if (linePhase_ < 0 || r.w * kBytes < kLine) {
+    rects_.push_back(r);
+    return;
+  }
+  const int phase = (linePhase_ + r.x * kBytes) % kLine;
+  const int head = std::min(r.w, phase == 0 ? 0 : (kLine - phase) / kBytes);
+  const int body = (r.w - head) / kPerLine * kPerLine;
+  const int tail = r.w - head - body;
+  if (head > 0) rects_.push_back({r.x, r.y, head, r.h});
+  if (body > 0) rects_.push_back({r.x + head, r.y, body, r.h});
+  if (tail > 0) rects_.push_back({r.x + head + body, r.y, tail, r.h});
+}
+
+void Renderer::Execute() {
+  static const bool dbg = std::getenv("DBG_OPS") != nullptr;
+  if (dbg && frame_ % 100 == 0) {
+    long fillpx = 0, other = 0; int skipped = 0;
+    for (const Op& op : ops_) {
+      if (op.skip) { ++skipped; continue; }
+      SDL_Rect a = Intersect(op.area, op.clip);
+      if (op.kind == Op::Kind::Rects) for (int k = 0; k < op.count; ++k) { SDL_Rect r = Intersect(rects_[op.first+k], op.clip); fillpx += r.w*r.h; if (r.w*r.h > 3000) std::fprintf(stderr, "    piece %d,%d,%d,%d\n", r.x, r.y, r.w, r.h); }
+      else other += a.w*a.h;
+      std::fprintf(stderr, "  op kind=%d blend=%d area=%d,%d,%d,%d clip=%d,%d,%d,%d n=%d\n", (int)op.kind, op.blend, op.area.x, op.area.y, op.area.w, op.area.h, op.clip.x, op.clip.y, op.clip.w, op.clip.h, op.count);
+    }
+    std::fprintf(stderr, "frame %lu ops %zu skipped %d fillpx %ld otherpx %ld\n", (unsigned long)frame_, ops_.size(), skipped, fillpx, other);
+  }
+  for (const Op& op : ops_) {
+    if (op.skip) continue;
+    ApplyClip(op.clip);
+    switch (op.kind) {
+      case Op::Kind::Rects:
+        SDL_SetRenderDrawBlendMode(r_, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, op.color.r, op.color.g, op.color.b, op.color.a);
+        SDL_RenderFillRects(r_, rects_.data() + op.first, op.count);
+        break;
+      case Op::Kind::Geometry:
+        if (op.texture) {
+          SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+          SDL_SetTextureAlphaMod(op.texture, 255);
+        } else {
+          SDL_SetRenderDrawBlendMode(r_, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        }
+        {
+        auto t0 = std::chrono::steady_clock::now();
+        SDL_RenderGeometry(r_, op.texture, verts_.data() + op.first, op.count, indices_.data() + op.firstIndex, op.indexCount);
+        static const bool dbg = std::getenv("DBG_GEO") != nullptr;
+        if (dbg && frame_ % 100 == 0) std::fprintf(stderr, "geo %.1fus blend=%d tex=%d verts=%d idx=%d area=%dx%d clip=%dx%d\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()*1e6, op.blend, op.texture != nullptr, op.count, op.indexCount, op.area.w, op.area.h, op.clip.w, op.clip.h);
+        }
+        break;
+      case Op::Kind::Copy:
+        SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+        SDL_SetTextureAlphaMod(op.texture, op.color.a);
+        SDL_RenderCopy(r_, op.texture, &op.src, &op.dst);
+        break;
+      case Op::Kind::CopyEx:
+        SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+        SDL_SetTextureAlphaMod(op.texture, op.color.a);
+        SDL_RenderCopyExF(r_, op.texture, nullptr, &op.fdst, 0, nullptr, op.flip);
+        break;
+    }
+  }
+}
+
 void Renderer::Corners(const Affine& m, float x0, float y0, float x1, float y1, float r, float inner, SDL_Color c, float ppu) {
   if (c.a == 0 || r <= 0) return;
   const int seg = CornerSegments(r * ppu);
   const Vec2 centres[4] = {{x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}, {x1 - r, y0 + r}};
-  std::vector<Vec2> pts;
-  std::vector<int> idx;
+  pts_.clear();
+  idx_.clear();
   for (int k = 0; k < 4; ++k) {
-    const int base = static_cast<int>(pts.size());
+    const int base = static_cast<int>(pts_.size());
     for (int i = 0; i <= seg; ++i) {
       float ang = (static_cast<float>(k) + static_cast<float>(i) / static_cast<float>(seg)) * kPi / 2;
       float cs = std::cos(ang), sn = std::sin(ang);
-      pts.push_back(m.Apply({centres[k].x + r * cs, centres[k].y + r * sn}));
-      pts.push_back(m.Apply({centres[k].x + inner * cs, centres[k].y + inner * sn}));
+      pts_.push_back({centres[k].x + r * cs, centres[k].y + r * sn});
+      pts_.push_back({centres[k].x + inner * cs, centres[k].y + inner * sn});
     }
     for (int i = 0; i < seg; ++i) {
       int a = base + 2 * i, b = a + 2;
-      idx.insert(idx.end(), {a, b, b + 1, a, b + 1, a + 1});
+      idx_.insert(idx_.end(), {a, b, b + 1, a, b + 1, a + 1});
     }
   }
-  Fill(pts, idx, c);
+  Fill(m, pts_.data(), pts_.size(), idx_, c);
 }
 
 void Renderer::FillRounded(const Affine& m, float x0, float y0, float x1, float y1, float r, SDL_Color c, float ppu) {
@@ -410,9 +628,8 @@ void Renderer::DrawShape(const Node& n, const Affine& m, float alpha) {
   const SDL_Color fill = WithAlpha(d.fill, alpha);
   const SDL_Color stroke = WithAlpha(d.stroke, alpha);
   const float ppu = PixelsPerUnit(m);
-  auto toPixels = [&](std::vector<Vec2> pts) {
-    for (Vec2& p : pts) p = m.Apply(p);
-    return pts;
+  auto geometry = [&](const std::vector<Vec2>& pts, const std::vector<int>& idx, SDL_Color c) {
+    Fill(m, pts.data(), pts.size(), idx, c);
   };
   const LocalRect lr = RectOf(n);
   const float w = lr.x1 - lr.x0, h = lr.y1 - lr.y0;
@@ -435,16 +652,17 @@ void Renderer::DrawShape(const Node& n, const Affine& m, float alpha) {
         return;
       }
       int seg = r > 0 ? CornerSegments(r * ppu) : 1;
+      const Vec2 centre{(lr.x0 + lr.x1) / 2, (lr.y0 + lr.y1) / 2};
       auto outer = geom::RoundedRect(lr.x0, lr.y0, lr.x1, lr.y1, r, seg);
       if (hasStroke) {
         auto inner = geom::RoundedRect(lr.x0 + sw, lr.y0 + sw, lr.x1 - sw, lr.y1 - sw, std::max(r - sw, 0.0f), seg);
-        Fill(toPixels(inner), Fan(inner.size()), fill);
         std::vector<Vec2> pts;
         std::vector<int> idx;
         Ring(outer, inner, pts, idx);
-        Fill(toPixels(pts), idx, stroke);
+        geometry(inner, CentreFan(inner, centre), fill);
+        geometry(pts, idx, stroke);
       } else {
-        Fill(toPixels(outer), Fan(outer.size()), fill);
+        geometry(outer, CentreFan(outer, centre), fill);
       }
       return;
     }
@@ -455,23 +673,23 @@ void Renderer::DrawShape(const Node& n, const Affine& m, float alpha) {
       auto outer = geom::Ellipse(cx, cy, w / 2, h / 2, count);
       if (d.strokeWidth > 0 && stroke.a > 0) {
         auto inner = geom::Ellipse(cx, cy, w / 2 - sw, h / 2 - sw, count);
-        Fill(toPixels(inner), Fan(inner.size()), fill);
         std::vector<Vec2> pts;
         std::vector<int> idx;
         Ring(outer, inner, pts, idx);
-        Fill(toPixels(pts), idx, stroke);
+        geometry(inner, CentreFan(inner, {cx, cy}), fill);
+        geometry(pts, idx, stroke);
       } else {
-        Fill(toPixels(outer), Fan(outer.size()), fill);
+        geometry(outer, CentreFan(outer, {cx, cy}), fill);
       }
       return;
     }
     case Shape::Polygon: {
-      Fill(toPixels(d.points), geom::Triangulate(d.points), fill);
+      geometry(d.points, geom::Triangulate(d.points), fill);
       if (d.strokeWidth > 0 && stroke.a > 0) {
         std::vector<Vec2> pts;
         std::vector<int> idx;
         geom::Stroke(d.points, true, d.strokeWidth, pts, idx);
-        Fill(toPixels(pts), idx, stroke);
+        geometry(pts, idx, stroke);
       }
       return;
     }
@@ -479,7 +697,7 @@ void Renderer::DrawShape(const Node& n, const Affine& m, float alpha) {
       std::vector<Vec2> pts;
       std::vector<int> idx;
       geom::Stroke(d.points, false, d.strokeWidth > 0 ? d.strokeWidth : 2.0f, pts, idx);
-      Fill(toPixels(pts), idx, stroke.a > 0 ? stroke : fill);
+      geometry(pts, idx, stroke.a > 0 ? stroke : fill);
       return;
     }
     default:
@@ -515,24 +733,40 @@ const Renderer::TextEntry* Renderer::Text(const std::string& text, int px, bool 
 }
 
 void Renderer::DrawTexture(SDL_Texture* t, const Affine& m, float x0, float yTop, float w, float h, SDL_Color mod) {
+  Op op;
+  op.texture = t;
   if (m.AxisAligned()) {
     Vec2 p0 = m.Apply({x0, yTop}), p1 = m.Apply({x0 + w, yTop - h});
-    SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+    op.kind = Op::Kind::CopyEx;
+    op.fdst = {std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
     int flip = SDL_FLIP_NONE;
     if (m.a < 0) flip |= SDL_FLIP_HORIZONTAL;
     if (m.d > 0) flip |= SDL_FLIP_VERTICAL;
-    SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
-    SDL_SetTextureAlphaMod(t, mod.a);
-    SDL_RenderCopyExF(r_, t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    op.flip = static_cast<SDL_RendererFlip>(flip);
+    op.color = mod;
+    Record(op, Reach(op.fdst.x, op.fdst.y, op.fdst.x + op.fdst.w, op.fdst.y + op.fdst.h));
     return;
   }
-  SDL_SetTextureColorMod(t, 255, 255, 255);
-  SDL_SetTextureAlphaMod(t, 255);
   Vec2 c[4] = {m.Apply({x0, yTop}), m.Apply({x0 + w, yTop}), m.Apply({x0 + w, yTop - h}), m.Apply({x0, yTop - h})};
-  SDL_Vertex v[4] = {{{c[0].x, c[0].y}, mod, {0, 0}}, {{c[1].x, c[1].y}, mod, {1, 0}},
-                     {{c[2].x, c[2].y}, mod, {1, 1}}, {{c[3].x, c[3].y}, mod, {0, 1}}};
-  const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(r_, t, v, 4, idx, 6);
+  op.kind = Op::Kind::Geometry;
+  op.first = static_cast<int>(verts_.size());
+  op.count = 4;
+  op.firstIndex = static_cast<int>(indices_.size());
+  op.indexCount = 6;
+  const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+  Vec2 lo = c[0], hi = c[0];
+  for (int i = 0; i < 4; ++i) {
+    verts_.push_back({{c[i].x, c[i].y}, mod, {u[i], v[i]}});
+    lo = {std::min(lo.x, c[i].x), std::min(lo.y, c[i].y)};
+    hi = {std::max(hi.x, c[i].x), std::max(hi.y, c[i].y)};
+  }
+  indices_.insert(indices_.end(), {0, 1, 2, 0, 2, 3});
+  const std::size_t before = ops_.size();
+  Record(op, Reach(lo.x, lo.y, hi.x, hi.y));
+  if (ops_.size() == before) {
+    verts_.resize(static_cast<std::size_t>(op.first));
+    indices_.resize(static_cast<std::size_t>(op.firstIndex));
+  }
 }
 
 void Renderer::DrawText(const Node& n, const Affine& m, float alpha) {

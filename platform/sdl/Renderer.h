@@ -54,6 +54,25 @@ class Renderer {
   };
   using TextKey = std::tuple<std::string, int, bool, int, int>;  // text, px, bold, wrap px, align
 
+  // One drawing call. A frame is recorded first and drawn afterwards, so that
+  // whatever a later opaque fill paints over can be left out or trimmed:
+  // the software renderer spends most of a frame filling and blending pixels.
+  struct Op {
+    enum class Kind : std::uint8_t { Rects, Geometry, Copy, CopyEx };
+    Kind kind = Kind::Rects;
+    bool blend = false;
+    bool skip = false;
+    SDL_Rect clip{};
+    SDL_Rect area{};          // the pixels it may change, inside the clip
+    SDL_Color color{};        // Rects: the colour; Copy, CopyEx: the texture's colour and alpha mod
+    SDL_Texture* texture = nullptr;
+    int first = 0, count = 0;           // Rects: in rects_; Geometry: vertices in verts_
+    int firstIndex = 0, indexCount = 0;  // Geometry: in indices_, relative to `first`
+    SDL_Rect src{}, dst{};    // Copy
+    SDL_FRect fdst{};         // CopyEx
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+  };
+
   void DrawNode(const engine::Node& n, const Affine& parent, float alpha, SDL_Rect clip);
   void Band(const Affine& m, float x0, float y0, float x1, float y1, SDL_Color c);
   void Corners(const Affine& m, float x0, float y0, float x1, float y1, float r, float inner, SDL_Color c, float ppu);
@@ -65,7 +84,12 @@ class Renderer {
   void DrawText(const engine::Node& n, const Affine& m, float alpha);
   void DrawImage(const engine::Node& n, const Affine& m, float alpha);
   void DrawTexture(SDL_Texture* t, const Affine& m, float x0, float yTop, float w, float h, SDL_Color mod);
-  void Fill(const std::vector<engine::Vec2>& pts, const std::vector<int>& indices, SDL_Color c);
+  // Triangles of local points (`count` of them from `pts`), through `m`.
+  void Fill(const Affine& m, const engine::Vec2* pts, std::size_t count, const std::vector<int>& indices, SDL_Color c);
+  void Record(Op op, SDL_Rect reach);
+  void Cull();
+  void AppendFill(const SDL_Rect& r);
+  void Execute();
   void ApplyClip(const SDL_Rect& clip);
   const TextEntry* Text(const std::string& text, int px, bool bold, int wrapPx, engine::HAlign align);
   SDL_Texture* Image(const std::string& path);
@@ -75,11 +99,21 @@ class Renderer {
   std::string contentDir_;
   View view_;
   SDL_Rect applied_{0, 0, -1, -1};
+  SDL_Rect clip_{};  // of the node being recorded
   std::map<TextKey, TextEntry> texts_;
   std::map<std::string, SDL_Texture*> images_;
   std::map<std::uint32_t, SDL_Texture*> solids_;
   int solidW_ = 0, solidH_ = 0;
+  // The frame being recorded; kept between frames for their storage.
+  std::vector<Op> ops_;
+  std::vector<SDL_Rect> rects_;
   std::vector<SDL_Vertex> verts_;
+  std::vector<int> indices_;
+  std::vector<SDL_Rect> occluders_, pieces_;
+  int linePhase_ = -1;  // where rows of the target start in a cache line, bytes; -1 unknown
+  // Scratch geometry of one shape.
+  std::vector<engine::Vec2> pts_;
+  std::vector<int> idx_;
   std::uint64_t frame_ = 0;
   std::int32_t missingGlyphs_ = 0;
   std::int32_t failed_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/Controller.h"
 #include "platform/Debug.h"
 #include "platform/PrefsStore.h"
+#include "platform/SceneManager.h"
 
 class Probe : public Controller {
  public:
@@ -33,13 +34,14 @@ class Probe : public Controller {
   void Say() { Debug::Log("Counter----" + std::to_string(Counter)); }
   void Store() { PrefsStore::SetInt("CounterSave", Counter); }
   void Quit() { Application::Quit(); }
+  void GoNowhere() { SceneManager::LoadScene("NoSuchScene"); }
 
   static const ClassInfo& Info() {
     using Self = Probe;
     static const ClassInfo info = ClassTable<Self>("Probe")
         FIELD(Target) FIELD(Other) FIELD(Rect) CLIPS(audioClip, 2)
         VAR(Counter) VAR(Text) VAR(Flag)
-        HANDLER(A) HANDLER(B) HANDLER(HideTarget) HANDLER(ShowTarget) HANDLER(Load) HANDLER(Later) HANDLER(Sound) HANDLER(Say) HANDLER(Store) HANDLER(Quit)
+        HANDLER(A) HANDLER(B) HANDLER(HideTarget) HANDLER(ShowTarget) HANDLER(Load) HANDLER(Later) HANDLER(Sound) HANDLER(Say) HANDLER(Store) HANDLER(Quit) HANDLER(GoNowhere)
         .OnCreate(&Self::Start)
         .OnFrame(&Self::Update)
         .Build();
