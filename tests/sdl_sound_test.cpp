@@ -42,10 +42,10 @@ TEST(SdlSound, EveryClipTheContentNeedsIsAShortAudibleSynthesisedSound) {
                          "drawer", "splash", "whoosh", "pop", "knock", "rustle", "fanfare", "beep", "buzz"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    const sdl::ClipSpec* spec = Shipped().Find(name);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_TRUE(spec->file.empty());
-    auto s = sdl::Synthesize(*spec, 22050);
+    const sdl::ClipSpec* recipe = Shipped().Find(name);
+    ASSERT_NE(recipe, nullptr);
+    EXPECT_TRUE(recipe->file.empty());
+    auto s = sdl::Synthesize(*recipe, 22050);
     EXPECT_GT(s.size(), 22050u / 100);   // at least 10 ms
     EXPECT_LT(s.size(), 22050u * 3);     // at most 3 s
     float peak = 0;

@@ -34,7 +34,7 @@ struct ActionSpec {
 
 struct PendingActions {
   std::vector<Action>* dest;
-  std::vector<ActionSpec> specs;
+  std::vector<ActionSpec> refs;
 };
 
 struct PendingTrack {
@@ -395,7 +395,7 @@ class Loader {
         Error(s.at, "expected an action Class.Handler[@PATH], show: PATH or hide: PATH");
         continue;
       }
-      pending.specs.push_back(std::move(s));
+      pending.refs.push_back(std::move(s));
     }
     actions_.push_back(std::move(pending));
   }
@@ -555,25 +555,25 @@ class Loader {
         if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, label);
         if (f.kind == FieldKind::Clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, owner);
       }
-      for (auto& [name, spec] : s.fields) {
+      for (auto& [name, ref] : s.fields) {
         const FieldInfo* f = info->FindField(name);
         if (!f) {
-          Error(spec.at, "unknown field " + info->name + "." + name);
+          Error(ref.at, "unknown field " + info->name + "." + name);
           continue;
         }
         if (f->kind == FieldKind::Clips) {
-          Error(spec.at, info->name + "." + name + " is the clip list: give it with 'clips:'");
+          Error(ref.at, info->name + "." + name + " is the clip list: give it with 'clips:'");
           continue;
         }
-        Node* target = FindPath(spec.path, spec.at, "");
+        Node* target = FindPath(ref.path, ref.at, "");
         if (!target) continue;
         void* addr = f->address(*host->controller);
         std::string label = info->name + "." + f->name + "@" + s.node->Path();
         if (f->kind == FieldKind::Object) {
           Binder::Bind(*static_cast<SceneObject*>(addr), target, label);
         } else if (!target->hasSize) {
-          Error(spec.at, "field " + info->name + "." + name + " needs a UI element (an object with a size); " +
-                             spec.path + " has none");
+          Error(ref.at, "field " + info->name + "." + name + " needs a UI element (an object with a size); " +
+                             ref.path + " has none");
         } else {
           Binder::Bind(*static_cast<UiRect*>(addr), target, label);
         }
@@ -598,7 +598,7 @@ class Loader {
       scene_->hosts.push_back(std::move(host));
     }
     for (auto& p : actions_) {
-      for (auto& s : p.specs) {
+      for (auto& s : p.refs) {
         Action a;
         a.kind = s.kind;
         if (s.kind != Action::Kind::Call) {

@@ -84,19 +84,19 @@ Mix_Chunk* Audio::Chunk(const std::string& name) {
   auto it = clips_.find(name);
   if (it != clips_.end()) return it->second.chunk;
   Clip& clip = clips_[name];
-  const ClipSpec* spec = catalogue_.Find(name);
-  if (!spec) {
+  const ClipSpec* recipe = catalogue_.Find(name);
+  if (!recipe) {
     std::fprintf(stderr, "escape-room: no clip '%s' in the sound catalogue\n", name.c_str());
     return nullptr;
   }
-  if (!spec->file.empty()) {
-    std::string path = contentDir_ + "/" + spec->file;
+  if (!recipe->file.empty()) {
+    std::string path = contentDir_ + "/" + recipe->file;
     clip.chunk = Mix_LoadWAV(path.c_str());
     if (!clip.chunk) std::fprintf(stderr, "escape-room: cannot load %s: %s\n", path.c_str(), Mix_GetError());
     return clip.chunk;
   }
   // Synthesised as 16-bit mono at the device's rate, then converted to the device's format.
-  std::vector<float> samples = Synthesize(*spec, rate_);
+  std::vector<float> samples = Synthesize(*recipe, rate_);
   std::vector<std::int16_t> mono(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i)
     mono[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));

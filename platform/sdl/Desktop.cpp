@@ -36,17 +36,17 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }
 
 // The window: "WxH" as given, "NN%" of the screen's usable height, or 80 %.
-void WindowSize(const std::string& spec, int& w, int& h) {
-  if (ParseSize(spec, w, h)) return;
+void WindowSize(const std::string& text, int& w, int& h) {
+  if (ParseSize(text, w, h)) return;
   float part = 0.8f;
-  if (!spec.empty() && spec.back() == '%') {
+  if (!text.empty() && text.back() == '%') {
     try {
-      part = std::clamp(std::stof(spec.substr(0, spec.size() - 1)) / 100.0f, 0.1f, 1.0f);
+      part = std::clamp(std::stof(text.substr(0, text.size() - 1)) / 100.0f, 0.1f, 1.0f);
     } catch (const std::exception&) {
-      std::cerr << "escape-room: window '" << spec << "' is not WxH or NN%; using 80%\n";
+      std::cerr << "escape-room: window '" << text << "' is not WxH or NN%; using 80%\n";
     }
-  } else if (!spec.empty()) {
-    std::cerr << "escape-room: window '" << spec << "' is not WxH or NN%; using 80%\n";
+  } else if (!text.empty()) {
+    std::cerr << "escape-room: window '" << text << "' is not WxH or NN%; using 80%\n";
   }
   SDL_Rect usable{0, 0, 1280, 1024};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) usable = {0, 0, 1280, 1024};

@@ -192,17 +192,17 @@ const ClipSpec* Catalogue::Find(const std::string& name) const {
   return it == clips_.end() ? nullptr : &it->second;
 }
 
-std::vector<float> Synthesize(const ClipSpec& spec, int rate) {
+std::vector<float> Synthesize(const ClipSpec& recipe, int rate) {
   std::vector<float> out;
-  for (std::size_t i = 0; i < spec.layers.size(); ++i) {
-    const Layer& l = spec.layers[i];
-    Noise noise(Seed(spec.name, i));
+  for (std::size_t i = 0; i < recipe.layers.size(); ++i) {
+    const Layer& l = recipe.layers[i];
+    Noise noise(Seed(recipe.name, i));
     for (std::int32_t r = 0; r < l.repeat; ++r)
       Render(l, l.start + static_cast<float>(r) * l.every, noise, rate, out);
   }
   float peak = 0;
   for (float& s : out) {
-    s *= spec.gain;
+    s *= recipe.gain;
     peak = std::max(peak, std::fabs(s));
   }
   // Layers may add up past full scale: scale down rather than clip.

@@ -56,8 +56,8 @@ class Catalogue {
   std::map<std::string, ClipSpec> clips_;
 };
 
-// Mono samples in -1..1 at `rate` samples per second. The same spec always
+// Mono samples in -1..1 at `rate` samples per second. The same recipe always
 // gives the same samples (the noise is seeded from the clip's name).
-std::vector<float> Synthesize(const ClipSpec& spec, int rate);
+std::vector<float> Synthesize(const ClipSpec& recipe, int rate);
 
 }  // namespace sdl
