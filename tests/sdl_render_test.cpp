@@ -6,8 +6,11 @@
 #include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/sdl/Renderer.h"
@@ -298,6 +301,193 @@ root:
   EXPECT_EQ(canvas.At(430, 320), (Px{0, 0, 0}));
   EXPECT_EQ(canvas.At(71, 320), (Px{255, 255, 255}));
   EXPECT_EQ(canvas.At(428, 320), (Px{255, 255, 255}));
+}
+
+// A pile of overlapping rectangles at whole pixels (the canvas at 720 x
+// 1280 is one pixel a unit), opaque and translucent, of every width and
+// offset modulo 16 pixels; now and then a text and a disc drawn over them.
+struct Layer {
+  int x, y, w, h;  // pixels, from the top left
+  Px colour;
+  bool translucent;  // alpha 128
+};
+
+std::vector<Layer> Pile() {
+  std::vector<Layer> layers;
+  std::uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+  };
+  for (int i = 0; i < 60; ++i) {
+    int w = 1 + next(i % 3 == 0 ? 700 : 90), h = 1 + next(i % 4 == 0 ? 1200 : 300);
+    int x = next(720 - w + 1), y = next(1280 - h + 1);
+    layers.push_back({x, y, w, h, Px{next(256), next(256), next(256)}, i % 5 == 2});
+  }
+  return layers;
+}
+
+bool HasExtras(std::size_t layer) { return layer % 7 == 3; }
+// Where the text and the disc drawn after a layer can paint, in pixels.
+SDL_Rect ExtrasArea(const Layer& l) { return {l.x - 50, l.y, 220, 80}; }
+
+std::string PileScene(const std::vector<Layer>& layers) {
+  std::ostringstream s;
+  s << "scene: T\nroot:\n  children:\n";
+  for (std::size_t k = 0; k < layers.size(); ++k) {
+    const Layer& l = layers[k];
+    s << "    - { name: l" << k << ", pos: [" << l.x - 360 << ", " << 640 - l.y << "], size: [" << l.w << ", " << l.h
+      << "], pivot: [0, 1], draw: { shape: rect, fill: \"" << Hex(l.colour) << (l.translucent ? "80" : "") << "\" } }\n";
+    if (HasExtras(k))
+      s << "    - { name: t" << k << ", pos: [" << l.x - 300 << ", " << 600 - l.y << "], size: [200, 60], "
+        << "draw: { shape: text, text: \"under\", font: 30, color: \"#ffffff\" } }\n"
+        << "    - { name: e" << k << ", pos: [" << l.x - 330 << ", " << 610 - l.y << "], size: [50, 40], "
+        << "draw: { shape: ellipse, fill: \"#ff00ff\" } }\n";
+  }
+  return s.str();
+}
+
+bool Inside(int x, int y, const Layer& l) { return x >= l.x && x < l.x + l.w && y >= l.y && y < l.y + l.h; }
+
+// Whatever the drawing leaves out of a covered layer, text or disc must be
+// exactly what covers it: the picture is the pile painted in order.
+TEST(SdlRender, OverlappingLayersShowExactlyWhatIsOnTop) {
+  const std::vector<Layer> layers = Pile();
+  testing_support::TestGame game;
+  game.Load(PileScene(layers));
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+
+  std::vector<Px> want(720 * 1280, Px{0, 0, 0});
+  for (const Layer& l : layers)
+    for (int y = l.y; y < l.y + l.h; ++y)
+      for (int x = l.x; x < l.x + l.w; ++x) {
+        Px& p = want[static_cast<std::size_t>(y * 720 + x)];
+        p = l.translucent ? Px{(l.colour.r + p.r) / 2, (l.colour.g + p.g) / 2, (l.colour.b + p.b) / 2} : l.colour;
+      }
+  // Texts and discs show where no later opaque layer covers them; those
+  // pixels are left out, the rest must match.
+  std::vector<bool> check(720 * 1280, true);
+  int buried = 0;
+  for (std::size_t k = 0; k < layers.size(); ++k) {
+    if (!HasExtras(k)) continue;
+    const SDL_Rect a = ExtrasArea(layers[k]);
+    for (int y = std::max(a.y, 0); y < std::min(a.y + a.h, 1280); ++y)
+      for (int x = std::max(a.x, 0); x < std::min(a.x + a.w, 720); ++x) {
+        bool covered = false;
+        for (std::size_t j = k + 1; j < layers.size() && !covered; ++j)
+          covered = !layers[j].translucent && Inside(x, y, layers[j]);
+        if (covered) ++buried;
+        else check[static_cast<std::size_t>(y * 720 + x)] = false;
+      }
+  }
+  ASSERT_GT(buried, 10000) << "the fixture buries too little to show anything";
+  int wrong = 0;
+  for (int y = 0; y < 1280; ++y)
+    for (int x = 0; x < 720; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * 720 + x);
+      if (!check[i]) continue;
+      const Px got = canvas.At(x, y);
+      const bool near = std::abs(got.r - want[i].r) <= 4 && std::abs(got.g - want[i].g) <= 4 && std::abs(got.b - want[i].b) <= 4;
+      if (!near && ++wrong <= 5) ADD_FAILURE() << "at " << x << "," << y << ": " << got << ", want " << want[i];
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The software renderer drawing into a window fills its rows cut at cache
+// lines; the picture is the one drawn onto a plain surface.
+TEST(SdlRender, AWindowOfTheSoftwareRendererGetsTheSamePixels) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver: " << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, 720, 1280, SDL_WINDOW_HIDDEN);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  if (!renderer) {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    GTEST_SKIP() << "no software renderer on a window: " << SDL_GetError();
+  }
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer, &outW, &outH);
+  testing_support::TestGame game;
+  game.Load(PileScene(Pile()));
+  Canvas canvas(outW, outH);
+  canvas.Draw(game.engine->scene());
+  {
+    sdl::Fonts fonts;
+    fonts.Find(nullptr);
+    sdl::Renderer drawer(renderer, fonts, ESCAPE_CONTENT_DIR);
+    drawer.Draw(game.engine->scene(), sdl::View::Fit(outW, outH, outW, outH));
+    SDL_RenderFlush(renderer);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH));
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), outW * 4), 0) << SDL_GetError();
+    int wrong = 0;
+    for (int y = 0; y < outH; ++y)
+      for (int x = 0; x < outW; ++x) {
+        std::uint32_t v = pixels[static_cast<std::size_t>(y * outW + x)];
+        Px got{static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+        if (got != canvas.At(x, y) && ++wrong <= 5) ADD_FAILURE() << "at " << x << "," << y << ": " << got << ", surface " << canvas.At(x, y);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A translucent rounded card and disc, stroked: every pixel is painted once,
+// in the fill or in the stroke. Painted twice, a fill pixel gets lighter and
+// a stroke pixel takes on the fill's colour; a gap stays black.
+TEST(SdlRender, TranslucentRoundedShapesPaintEachPixelOnce) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - { name: card, pos: [0, 300], size: [400, 200], draw: { shape: rect, fill: "#ffffff80", stroke: "#ff000080", width: 10, radius: 60 } }
+    - { name: disc, pos: [0, -200], size: [300, 150], draw: { shape: ellipse, fill: "#00ff0080", stroke: "#0000ff80", width: 8 } }
+)");
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+  // Signed distances in canvas units, negative inside.
+  auto rounded = [](float x, float y, float cx, float cy, float hw, float hh, float r) {
+    const float qx = std::fabs(x - cx) - (hw - r), qy = std::fabs(y - cy) - (hh - r);
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+  };
+  auto ellipse = [](float x, float y, float cx, float cy, float a, float b) {
+    float k = std::sqrt((x - cx) * (x - cx) / (a * a) + (y - cy) * (y - cy) / (b * b));
+    return (k - 1) * std::min(a, b);  // close enough within a pixel or two of the outline
+  };
+  struct Shape {
+    std::function<float(float, float)> outer, inner;
+    Px fill, stroke;
+  };
+  const Shape shapes[] = {
+      {[&](float x, float y) { return rounded(x, y, 0, 300, 200, 100, 60); },
+       [&](float x, float y) { return rounded(x, y, 0, 300, 190, 90, 50); }, {128, 128, 128}, {128, 0, 0}},
+      {[&](float x, float y) { return ellipse(x, y, 0, -200, 150, 75); },
+       [&](float x, float y) { return ellipse(x, y, 0, -200, 142, 67); }, {0, 128, 0}, {0, 0, 128}},
+  };
+  int wrong = 0, fills = 0, strokes = 0;
+  for (int py = 0; py < 1280; ++py)
+    for (int px = 0; px < 720; ++px) {
+      const float x = static_cast<float>(px) + 0.5f - 360, y = 640 - (static_cast<float>(py) + 0.5f);
+      Px want{0, 0, 0};
+      bool edge = false;
+      for (const Shape& s : shapes) {
+        const float o = s.outer(x, y), i = s.inner(x, y);
+        if (std::fabs(o) < 1.5f || std::fabs(i) < 1.5f) edge = true;
+        else if (i < 0) want = s.fill, ++fills;
+        else if (o < 0) want = s.stroke, ++strokes;
+      }
+      if (edge) continue;
+      const Px got = canvas.At(px, py);
+      const bool near = std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 && std::abs(got.b - want.b) <= 2;
+      if (!near && ++wrong <= 5) ADD_FAILURE() << "at " << px << "," << py << ": " << got << ", want " << want;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(fills, 50000);
+  EXPECT_GT(strokes, 5000);
 }
 
 struct FitCase {

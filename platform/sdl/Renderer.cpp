@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
-#include <cstdlib>
 
 namespace sdl {
 
@@ -18,6 +16,10 @@ using engine::Vec2;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// Translucent fills of this many pixels and more blend a solid texture in.
+constexpr int kSolidMin = 1024;
+constexpr int kSolidRows = 64;
+constexpr std::size_t kMaxSolids = 32;
 
 SDL_Color WithAlpha(engine::Color c, float alpha) {
   float a = static_cast<float>(c.a) * alpha;
@@ -90,10 +92,20 @@ SDL_Rect Reach(float x0, float y0, float x1, float y1) {
   return {l, t, hi(x1) - l, hi(y1) - t};
 }
 
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h && !Empty(a) && !Empty(b);
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  if (Empty(a)) return b;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
 // The parts of `p` outside `o`: up to four rectangles, appended to `out`.
 void Outside(const SDL_Rect& p, const SDL_Rect& o, std::vector<SDL_Rect>& out) {
   const int px1 = p.x + p.w, py1 = p.y + p.h, ox1 = o.x + o.w, oy1 = o.y + o.h;
-  if (Empty(o) || o.x >= px1 || ox1 <= p.x || o.y >= py1 || oy1 <= p.y) {
+  if (!Overlap(p, o)) {
     out.push_back(p);
     return;
   }
@@ -106,23 +118,21 @@ void Outside(const SDL_Rect& p, const SDL_Rect& o, std::vector<SDL_Rect>& out) {
 
 // Takes the occluders (largest first) out of `pieces`. Past a few dozen
 // pieces it stops: what is left still holds every uncovered pixel.
-void Uncover(std::vector<SDL_Rect>& pieces, const std::vector<SDL_Rect>& occluders) {
+void Uncover(std::vector<SDL_Rect>& pieces, const std::vector<SDL_Rect>& occluders, std::vector<SDL_Rect>& spare) {
   constexpr std::size_t kMaxPieces = 32;
   for (const SDL_Rect& o : occluders) {
-    const std::size_t n = pieces.size();
-    for (std::size_t i = 0; i < n; ++i) Outside(pieces[i], o, pieces);
-    pieces.erase(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(n));
+    if (std::none_of(pieces.begin(), pieces.end(), [&](const SDL_Rect& p) { return Overlap(p, o); })) continue;
+    spare.clear();
+    for (const SDL_Rect& p : pieces) Outside(p, o, spare);
+    pieces.swap(spare);
     if (pieces.empty() || pieces.size() > kMaxPieces) return;
   }
 }
 
 SDL_Rect BoundingBox(const std::vector<SDL_Rect>& rects) {
-  int x0 = rects[0].x, y0 = rects[0].y, x1 = x0 + rects[0].w, y1 = y0 + rects[0].h;
-  for (const SDL_Rect& r : rects) {
-    x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
-    x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
+  SDL_Rect box{0, 0, 0, 0};
+  for (const SDL_Rect& r : rects) box = Union(box, r);
+  return box;
 }
 
 int CornerSegments(float radiusPx) { return std::clamp(static_cast<int>(radiusPx / 4) + 2, 2, 16); }
@@ -255,8 +265,8 @@ Renderer::~Renderer() {
     if (e.texture) SDL_DestroyTexture(e.texture);
   for (auto& [k, t] : images_)
     if (t) SDL_DestroyTexture(t);
-  for (auto& [k, t] : solids_)
-    if (t) SDL_DestroyTexture(t);
+  for (auto& [k, e] : solids_)
+    if (e.texture) SDL_DestroyTexture(e.texture);
 }
 
 Affine Renderer::CanvasTransform(const View& v) {
@@ -276,23 +286,8 @@ void Renderer::Draw(const engine::Scene* scene, const View& view) {
   failed_ = 0;
   SDL_RenderSetClipRect(r_, nullptr);
   applied_ = {0, 0, -1, -1};
-  if (solidW_ != view_.outW || solidH_ != view_.outH || solids_.size() > 8) {
-    for (auto& [k, t] : solids_) SDL_DestroyTexture(t);
-    solids_.clear();
-    solidW_ = view_.outW;
-    solidH_ = view_.outH;
-  }
-  linePhase_ = -1;
-  if (SDL_Window* window = SDL_RenderGetWindow(r_); window && !SDL_GetRenderTarget(r_)) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r_, &info) == 0 && std::strcmp(info.name, "software") == 0) {
-      // The software renderer draws into the window's surface.
-      SDL_Surface* target = SDL_GetWindowSurface(window);
-      if (target && target->format->BytesPerPixel == 4 && target->pitch % 64 == 0)
-        linePhase_ = static_cast<int>(reinterpret_cast<std::uintptr_t>(target->pixels) % 64);
-    }
-  }
-  if (const char* f = std::getenv("DBG_PHASE")) linePhase_ = std::atoi(f);
+  DropSolids();
+  linePhase_ = LinePhase();
   ops_.clear();
   rects_.clear();
   verts_.clear();
@@ -328,6 +323,33 @@ void Renderer::Draw(const engine::Scene* scene, const View& view) {
       }
     }
   }
+}
+
+// Solid textures of colours not drawn in the last frame go when there are
+// many; all of them when the output's width changed.
+void Renderer::DropSolids() {
+  const bool all = solidW_ != view_.outW;
+  if (!all && solids_.size() <= kMaxSolids) return;
+  for (auto it = solids_.begin(); it != solids_.end();) {
+    if (all || it->second.used + 1 < frame_) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = solids_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  solidW_ = view_.outW;
+}
+
+int Renderer::LinePhase() const {
+  SDL_Window* window = SDL_RenderGetWindow(r_);
+  SDL_RendererInfo info;
+  if (!window || SDL_GetRenderTarget(r_) || SDL_GetRendererInfo(r_, &info) != 0 || std::strcmp(info.name, "software") != 0)
+    return -1;
+  // The software renderer draws into the window's surface.
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  if (!target || target->format->BytesPerPixel != 4 || target->pitch % 64 != 0) return -1;
+  return static_cast<int>(reinterpret_cast<std::uintptr_t>(target->pixels) % 64);
 }
 
 void Renderer::ApplyClip(const SDL_Rect& c) {
@@ -391,7 +413,7 @@ void Renderer::Record(Op op, SDL_Rect reach) {
   if (!Empty(op.area)) ops_.push_back(op);
 }
 
-void Renderer::Fill(const Affine& m, const Vec2* pts, std::size_t count, const std::vector<int>& indices, SDL_Color c) {
+void Renderer::Triangles(const Affine& m, const Vec2* pts, std::size_t count, const std::vector<int>& indices, SDL_Color c) {
   if (c.a == 0 || indices.empty() || count == 0) return;
   Op op;
   op.kind = Op::Kind::Geometry;
@@ -422,19 +444,26 @@ void Renderer::Band(const Affine& m, float x0, float y0, float x1, float y1, SDL
   Vec2 p0 = m.Apply({x0, y0}), p1 = m.Apply({x1, y1});
   const int l = static_cast<int>(std::lround(std::min(p0.x, p1.x))), rr = static_cast<int>(std::lround(std::max(p0.x, p1.x)));
   const int t = static_cast<int>(std::lround(std::min(p0.y, p1.y))), b = static_cast<int>(std::lround(std::max(p0.y, p1.y)));
-  SDL_Rect px{l, t, rr - l, b - t};
-  if (px.w <= 0 || px.h <= 0) return;
+  FillPixels({l, t, rr - l, b - t}, c);
+}
+
+void Renderer::FillPixels(SDL_Rect px, SDL_Color c) {
+  if (c.a == 0) return;
+  px = Intersect(px, clip_);
+  if (Empty(px)) return;
   Op op;
-  if (c.a < 255 && px.w * px.h > 40000) {
-    // A large translucent area (a flash, a dimming panel): a copy of a solid
-    // texture blends several times faster than a blended fill.
+  if (c.a < 255 && px.w * px.h >= kSolidMin && px.w <= solidW_) {
+    // Blending a copy of a solid texture is several times faster than a blended fill.
     if (SDL_Texture* solid = Solid(c)) {
       op.kind = Op::Kind::Copy;
       op.texture = solid;
       op.color = {255, 255, 255, c.a};
-      op.src = {0, 0, std::min(px.w, solidW_), std::min(px.h, solidH_)};
-      op.dst = px;
-      Record(op, px);
+      for (int y = px.y; y < px.y + px.h; y += kSolidRows) {
+        const int rows = std::min(kSolidRows, px.y + px.h - y);
+        op.src = {0, 0, px.w, rows};
+        op.dst = {px.x, y, px.w, rows};
+        Record(op, op.dst);
+      }
       return;
     }
   }
@@ -446,17 +475,110 @@ void Renderer::Band(const Affine& m, float x0, float y0, float x1, float y1, SDL
   Record(op, px);
 }
 
+void Renderer::FillPixels(const std::vector<SDL_Rect>& rects, SDL_Color c) {
+  if (c.a == 0) return;
+  Op op;
+  op.blend = c.a < 255;
+  op.color = c;
+  op.first = static_cast<int>(rects_.size());
+  SDL_Rect box{0, 0, 0, 0};
+  for (const SDL_Rect& r : rects) {
+    const SDL_Rect px = Intersect(r, clip_);
+    if (Empty(px)) continue;
+    if (op.blend && px.w * px.h >= kSolidMin) {
+      FillPixels(px, c);
+      continue;
+    }
+    box = Union(box, px);
+    rects_.push_back(px);
+  }
+  op.count = static_cast<int>(rects_.size()) - op.first;
+  if (op.count > 0) Record(op, box);
+}
+
+// Each row's span is where the pixel centres fall inside the outline, its
+// ends rounded as a band's are, so that the rows meet straight bands exactly.
+void Renderer::Spans(const Affine& m, float x0, float y0, float x1, float y1, float rx, float ry, float sw, SDL_Color fill, SDL_Color stroke) {
+  struct Box {
+    float x0, y0, x1, y1, rx, ry;
+  };
+  const float sx = std::fabs(m.a), sy = std::fabs(m.d);
+  auto box = [&](float inset, float irx, float iry) {
+    const Vec2 p0 = m.Apply({x0 + inset, y0 + inset}), p1 = m.Apply({x1 - inset, y1 - inset});
+    return Box{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y), irx * sx, iry * sy};
+  };
+  const bool stroked = sw > 0 && stroke.a > 0;
+  if (!stroked) sw = 0;
+  const Box outer = box(0, rx, ry);
+  const Box inner = box(sw, std::max(rx - sw, 0.0f), std::max(ry - sw, 0.0f));
+  auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+  auto span = [&](const Box& b, float yc) {
+    float dy = 0;
+    if (yc < b.y0 + b.ry) dy = b.y0 + b.ry - yc;
+    else if (yc > b.y1 - b.ry) dy = yc - (b.y1 - b.ry);
+    float dx = b.rx;
+    if (dy > 0 && b.ry > 0) {
+      const float t = std::min(dy / b.ry, 1.0f);
+      dx = b.rx * std::sqrt(1 - t * t);
+    }
+    return std::pair<int, int>{px(b.x0 + b.rx - dx), px(b.x1 - b.rx + dx)};
+  };
+  const int top = px(outer.y0), bottom = px(outer.y1);
+  const int innerTop = px(inner.y0), innerBottom = px(inner.y1);
+  // Between the corners every row is the same: one is worked out for all.
+  const float straightTop = std::max(outer.y0 + outer.ry, inner.y0 + inner.ry) - 0.5f;
+  const float straightBottom = std::min(outer.y1 - outer.ry, inner.y1 - inner.ry) - 0.5f;
+  const int firstStraight = std::max(static_cast<int>(std::ceil(straightTop)), innerTop);
+  const int lastStraight = std::min(static_cast<int>(std::floor(straightBottom)), innerBottom - 1);
+  // The fill, the stroke left of it (or the whole row), the stroke right of
+  // it; a run of rows with the same span becomes one rectangle.
+  fillRects_.clear();
+  strokeRects_.clear();
+  std::vector<SDL_Rect>* out[3] = {&fillRects_, &strokeRects_, &strokeRects_};
+  std::pair<int, int> prev[3] = {}, now[3] = {};
+  int start[3] = {top, top, top};
+  for (int y = top; y <= bottom; ++y) {
+    for (auto& s : now) s = {0, 0};
+    if (y < bottom) {
+      const float yc = static_cast<float>(y) + 0.5f;
+      const auto [ol, orr] = span(outer, yc);
+      if (y >= innerTop && y < innerBottom) {
+        auto [il, irr] = span(inner, yc);
+        il = std::clamp(il, ol, orr);
+        irr = std::clamp(irr, il, orr);
+        now[0] = {il, irr};
+        if (stroked) now[1] = {ol, il}, now[2] = {irr, orr};
+      } else if (stroked) {
+        now[1] = {ol, orr};
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (now[k] == prev[k]) continue;
+      if (prev[k].first < prev[k].second && y > start[k])
+        out[k]->push_back({prev[k].first, start[k], prev[k].second - prev[k].first, y - start[k]});
+      prev[k] = now[k];
+      start[k] = y;
+    }
+    if (y == firstStraight) y = std::max(y, lastStraight);
+  }
+  FillPixels(fillRects_, fill);
+  FillPixels(strokeRects_, stroke);
+}
+
 SDL_Texture* Renderer::Solid(SDL_Color c) {
   const std::uint32_t key = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
   auto it = solids_.find(key);
-  if (it != solids_.end()) return it->second;
-  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, solidW_, solidH_);
+  if (it != solids_.end()) {
+    it->second.used = frame_;
+    return it->second.texture;
+  }
+  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, solidW_, kSolidRows);
   if (t) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(solidW_) * static_cast<std::size_t>(solidH_), 0xff000000u | key);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(solidW_) * kSolidRows, 0xff000000u | key);
     SDL_UpdateTexture(t, nullptr, pixels.data(), solidW_ * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   }
-  solids_[key] = t;
+  solids_[key] = {t, frame_};
   return t;
 }
 
@@ -478,14 +600,19 @@ void Renderer::Cull() {
   };
   for (std::size_t i = ops_.size(); i-- > 0;) {
     Op& op = ops_[i];
-    pieces_.assign(1, op.area);
-    Uncover(pieces_, occluders_);
-    if (pieces_.empty()) {
-      op.skip = true;
-      continue;
+    near_.clear();
+    for (const SDL_Rect& o : occluders_)
+      if (Overlap(o, op.area)) near_.push_back(o);
+    if (!near_.empty()) {
+      pieces_.assign(1, op.area);
+      Uncover(pieces_, near_, spare_);
+      if (pieces_.empty()) {
+        op.skip = true;
+        continue;
+      }
     }
     if (op.kind != Op::Kind::Rects || op.blend) {
-      op.clip = Intersect(op.clip, BoundingBox(pieces_));
+      if (!near_.empty()) op.clip = Intersect(op.clip, BoundingBox(pieces_));
       continue;
     }
     const int first = static_cast<int>(rects_.size());
@@ -493,7 +620,7 @@ void Renderer::Cull() {
       const SDL_Rect r = Intersect(rects_[static_cast<std::size_t>(k)], op.clip);
       if (Empty(r)) continue;
       pieces_.assign(1, r);
-      Uncover(pieces_, occluders_);
+      Uncover(pieces_, near_, spare_);
       for (const SDL_Rect& piece : pieces_) AppendFill(piece);
     }
     for (int k = op.first; k < op.first + op.count; ++k) addOccluder(Intersect(rects_[static_cast<std::size_t>(k)], op.clip));
@@ -513,7 +640,7 @@ void Renderer::AppendFill(const SDL_Rect& r) {
     rects_.push_back(r);
     return;
   }
-  const int phase = (linePhase_ + r.x * kBytes) % kLine;
+  const int phase = ((linePhase_ + r.x * kBytes) % kLine + kLine) % kLine;
   const int head = std::min(r.w, phase == 0 ? 0 : (kLine - phase) / kBytes);
   const int body = (r.w - head) / kPerLine * kPerLine;
   const int tail = r.w - head - body;
@@ -523,18 +650,6 @@ void Renderer::AppendFill(const SDL_Rect& r) {
 }
 
 void Renderer::Execute() {
-  static const bool dbg = std::getenv("DBG_OPS") != nullptr;
-  if (dbg && frame_ % 100 == 0) {
-    long fillpx = 0, other = 0; int skipped = 0;
-    for (const Op& op : ops_) {
-      if (op.skip) { ++skipped; continue; }
-      SDL_Rect a = Intersect(op.area, op.clip);
-      if (op.kind == Op::Kind::Rects) for (int k = 0; k < op.count; ++k) { SDL_Rect r = Intersect(rects_[op.first+k], op.clip); fillpx += r.w*r.h; if (r.w*r.h > 3000) std::fprintf(stderr, "    piece %d,%d,%d,%d\n", r.x, r.y, r.w, r.h); }
-      else other += a.w*a.h;
-      std::fprintf(stderr, "  op kind=%d blend=%d area=%d,%d,%d,%d clip=%d,%d,%d,%d n=%d\n", (int)op.kind, op.blend, op.area.x, op.area.y, op.area.w, op.area.h, op.clip.x, op.clip.y, op.clip.w, op.clip.h, op.count);
-    }
-    std::fprintf(stderr, "frame %lu ops %zu skipped %d fillpx %ld otherpx %ld\n", (unsigned long)frame_, ops_.size(), skipped, fillpx, other);
-  }
   for (const Op& op : ops_) {
     if (op.skip) continue;
     ApplyClip(op.clip);
@@ -551,12 +666,7 @@ void Renderer::Execute() {
         } else {
           SDL_SetRenderDrawBlendMode(r_, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         }
-        {
-        auto t0 = std::chrono::steady_clock::now();
         SDL_RenderGeometry(r_, op.texture, verts_.data() + op.first, op.count, indices_.data() + op.firstIndex, op.indexCount);
-        static const bool dbg = std::getenv("DBG_GEO") != nullptr;
-        if (dbg && frame_ % 100 == 0) std::fprintf(stderr, "geo %.1fus blend=%d tex=%d verts=%d idx=%d area=%dx%d clip=%dx%d\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()*1e6, op.blend, op.texture != nullptr, op.count, op.indexCount, op.area.w, op.area.h, op.clip.w, op.clip.h);
-        }
         break;
       case Op::Kind::Copy:
         SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
@@ -572,64 +682,13 @@ void Renderer::Execute() {
   }
 }
 
-void Renderer::Corners(const Affine& m, float x0, float y0, float x1, float y1, float r, float inner, SDL_Color c, float ppu) {
-  if (c.a == 0 || r <= 0) return;
-  const int seg = CornerSegments(r * ppu);
-  const Vec2 centres[4] = {{x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}, {x1 - r, y0 + r}};
-  pts_.clear();
-  idx_.clear();
-  for (int k = 0; k < 4; ++k) {
-    const int base = static_cast<int>(pts_.size());
-    for (int i = 0; i <= seg; ++i) {
-      float ang = (static_cast<float>(k) + static_cast<float>(i) / static_cast<float>(seg)) * kPi / 2;
-      float cs = std::cos(ang), sn = std::sin(ang);
-      pts_.push_back({centres[k].x + r * cs, centres[k].y + r * sn});
-      pts_.push_back({centres[k].x + inner * cs, centres[k].y + inner * sn});
-    }
-    for (int i = 0; i < seg; ++i) {
-      int a = base + 2 * i, b = a + 2;
-      idx_.insert(idx_.end(), {a, b, b + 1, a, b + 1, a + 1});
-    }
-  }
-  Fill(m, pts_.data(), pts_.size(), idx_, c);
-}
-
-void Renderer::FillRounded(const Affine& m, float x0, float y0, float x1, float y1, float r, SDL_Color c, float ppu) {
-  if (c.a == 0 || x1 <= x0 || y1 <= y0) return;
-  if (r <= 0) {
-    Band(m, x0, y0, x1, y1, c);
-    return;
-  }
-  const float e = 1 / std::max(ppu, 1e-3f);  // one pixel, in local units: the pieces overlap by it
-  Band(m, x0 + r - e, y0, x1 - r + e, y1, c);
-  Band(m, x0, y0 + r - e, x0 + r, y1 - r + e, c);
-  Band(m, x1 - r, y0 + r - e, x1, y1 - r + e, c);
-  Corners(m, x0, y0, x1, y1, r, 0, c, ppu);
-}
-
-void Renderer::StrokeRounded(const Affine& m, float x0, float y0, float x1, float y1, float r, float sw, SDL_Color c, float ppu) {
-  if (r <= 0) {
-    Band(m, x0, y1 - sw, x1, y1, c);
-    Band(m, x0, y0, x1, y0 + sw, c);
-    Band(m, x0, y0 + sw, x0 + sw, y1 - sw, c);
-    Band(m, x1 - sw, y0 + sw, x1, y1 - sw, c);
-    return;
-  }
-  const float e = 1 / std::max(ppu, 1e-3f);
-  Band(m, x0 + r - e, y1 - sw, x1 - r + e, y1, c);
-  Band(m, x0 + r - e, y0, x1 - r + e, y0 + sw, c);
-  Band(m, x0, y0 + r - e, x0 + sw, y1 - r + e, c);
-  Band(m, x1 - sw, y0 + r - e, x1, y1 - r + e, c);
-  Corners(m, x0, y0, x1, y1, r, std::max(r - sw, 0.0f), c, ppu);
-}
-
 void Renderer::DrawShape(const Node& n, const Affine& m, float alpha) {
   const engine::Drawable& d = n.drawable;
   const SDL_Color fill = WithAlpha(d.fill, alpha);
   const SDL_Color stroke = WithAlpha(d.stroke, alpha);
   const float ppu = PixelsPerUnit(m);
   auto geometry = [&](const std::vector<Vec2>& pts, const std::vector<int>& idx, SDL_Color c) {
-    Fill(m, pts.data(), pts.size(), idx, c);
+    Triangles(m, pts.data(), pts.size(), idx, c);
   };
   const LocalRect lr = RectOf(n);
   const float w = lr.x1 - lr.x0, h = lr.y1 - lr.y0;
@@ -640,15 +699,20 @@ void Renderer::DrawShape(const Node& n, const Affine& m, float alpha) {
       if (w <= 0 || h <= 0) return;
       const bool hasStroke = d.strokeWidth > 0 && stroke.a > 0;
       const float r = std::clamp(d.radius, 0.0f, std::min(w, h) / 2);
-      // Axis-aligned rectangles are drawn as pixel rectangles, with only the
-      // rounded corners as geometry: the software renderer fills rectangles
-      // far faster than triangles. Rounded pieces overlap by a pixel, so that
-      // path is for opaque colours; the rest goes through geometry.
-      const bool opaque = (fill.a == 0 || fill.a == 255) && (!hasStroke || stroke.a == 255);
-      if (m.AxisAligned() && (r <= 0 || opaque)) {
+      // Axis-aligned, a rectangle is drawn as pixel rectangles: the software
+      // renderer fills them far faster than triangles.
+      if (m.AxisAligned() && r > 0) {
+        Spans(m, lr.x0, lr.y0, lr.x1, lr.y1, r, r, hasStroke ? sw : 0, fill, stroke);
+        return;
+      }
+      if (m.AxisAligned()) {
         const float in = hasStroke ? sw : 0;
-        FillRounded(m, lr.x0 + in, lr.y0 + in, lr.x1 - in, lr.y1 - in, std::max(r - in, 0.0f), fill, ppu);
-        if (hasStroke) StrokeRounded(m, lr.x0, lr.y0, lr.x1, lr.y1, r, sw, stroke, ppu);
+        Band(m, lr.x0 + in, lr.y0 + in, lr.x1 - in, lr.y1 - in, fill);
+        if (!hasStroke) return;
+        Band(m, lr.x0, lr.y1 - sw, lr.x1, lr.y1, stroke);
+        Band(m, lr.x0, lr.y0, lr.x1, lr.y0 + sw, stroke);
+        Band(m, lr.x0, lr.y0 + sw, lr.x0 + sw, lr.y1 - sw, stroke);
+        Band(m, lr.x1 - sw, lr.y0 + sw, lr.x1, lr.y1 - sw, stroke);
         return;
       }
       int seg = r > 0 ? CornerSegments(r * ppu) : 1;
@@ -668,10 +732,15 @@ void Renderer::DrawShape(const Node& n, const Affine& m, float alpha) {
     }
     case Shape::Ellipse: {
       if (w <= 0 || h <= 0) return;
+      const bool hasStroke = d.strokeWidth > 0 && stroke.a > 0;
+      if (m.AxisAligned()) {
+        Spans(m, lr.x0, lr.y0, lr.x1, lr.y1, w / 2, h / 2, hasStroke ? sw : 0, fill, stroke);
+        return;
+      }
       float cx = (lr.x0 + lr.x1) / 2, cy = (lr.y0 + lr.y1) / 2;
       int count = EllipseSegments(w / 2 * ppu, h / 2 * ppu);
       auto outer = geom::Ellipse(cx, cy, w / 2, h / 2, count);
-      if (d.strokeWidth > 0 && stroke.a > 0) {
+      if (hasStroke) {
         auto inner = geom::Ellipse(cx, cy, w / 2 - sw, h / 2 - sw, count);
         std::vector<Vec2> pts;
         std::vector<int> idx;
@@ -714,7 +783,18 @@ const Renderer::TextEntry* Renderer::Text(const std::string& text, int px, bool 
   }
   TextEntry e;
   e.used = frame_;
-  bool fallback = !fonts_.Covers(text, bold) && !fonts_.fallback().empty();
+  const bool covered = fonts_.Covers(text, bold);
+  if (!covered) {
+    TTF_Font* fb = fonts_.fallback().empty() ? nullptr : fonts_.Get(16, bold, true);
+    e.missingGlyphs = fb == nullptr;
+    if (fb)
+      for (std::uint32_t cp : Fonts::Decode(text))
+        if (cp != '\n' && !TTF_GlyphIsProvided32(fb, cp)) {
+          e.missingGlyphs = true;
+          break;
+        }
+  }
+  bool fallback = !covered && !fonts_.fallback().empty();
   TTF_Font* font = fonts_.Get(px, bold, fallback);
   if (font) {
     TTF_SetFontWrappedAlign(font, align == engine::HAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
@@ -779,14 +859,7 @@ void Renderer::DrawText(const Node& n, const Affine& m, float alpha) {
     ++failed_;
     return;
   }
-  if (!fonts_.Covers(d.text, d.bold)) {
-    TTF_Font* fb = fonts_.fallback().empty() ? nullptr : fonts_.Get(16, d.bold, true);
-    bool covered = fb != nullptr;
-    if (fb)
-      for (std::uint32_t cp : Fonts::Decode(d.text))
-        if (cp != '\n' && !TTF_GlyphIsProvided32(fb, cp)) { covered = false; break; }
-    if (!covered) ++missingGlyphs_;
-  }
+  if (e->missingGlyphs) ++missingGlyphs_;
   const LocalRect lr = RectOf(n);
   const float tw = static_cast<float>(e->w) / view_.scale, th = static_cast<float>(e->h) / view_.scale;
   float x0 = d.align == engine::HAlign::Left    ? lr.x0

@@ -2,7 +2,8 @@
 // Draws a scene with an SDL renderer: every drawable of the scene format,
 // in tree order, with alpha multiplied down the tree, masks clipping their
 // subtrees (nested masks intersect) and the whole canvas clipped to its
-// letterboxed place in the window.
+// letterboxed place in the window. A frame is recorded as drawing calls
+// first; what later opaque fills cover is then left out.
 
 #include <SDL2/SDL.h>
 
@@ -51,6 +52,7 @@ class Renderer {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     std::uint64_t used = 0;
+    bool missingGlyphs = false;  // not even the fallback face has them all
   };
   using TextKey = std::tuple<std::string, int, bool, int, int>;  // text, px, bold, wrap px, align
 
@@ -73,50 +75,68 @@ class Renderer {
     SDL_RendererFlip flip = SDL_FLIP_NONE;
   };
 
+  struct SolidEntry {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t used = 0;
+  };
+
+  // Recording: the scene tree becomes ops.
   void DrawNode(const engine::Node& n, const Affine& parent, float alpha, SDL_Rect clip);
-  void Band(const Affine& m, float x0, float y0, float x1, float y1, SDL_Color c);
-  void Corners(const Affine& m, float x0, float y0, float x1, float y1, float r, float inner, SDL_Color c, float ppu);
-  void FillRounded(const Affine& m, float x0, float y0, float x1, float y1, float r, SDL_Color c, float ppu);
-  void StrokeRounded(const Affine& m, float x0, float y0, float x1, float y1, float r, float sw, SDL_Color c, float ppu);
-  SDL_Texture* Solid(SDL_Color c);
   bool Visible(const engine::Node& n, const Affine& m, const SDL_Rect& clip) const;
   void DrawShape(const engine::Node& n, const Affine& m, float alpha);
   void DrawText(const engine::Node& n, const Affine& m, float alpha);
   void DrawImage(const engine::Node& n, const Affine& m, float alpha);
   void DrawTexture(SDL_Texture* t, const Affine& m, float x0, float yTop, float w, float h, SDL_Color mod);
+  // A local rectangle as the pixels whose centres it holds.
+  void Band(const Affine& m, float x0, float y0, float x1, float y1, SDL_Color c);
+  // An axis-aligned rectangle with elliptic corners of local radii rx, ry
+  // (an ellipse when they are half its sides), painted row by row: each
+  // pixel once, in the fill or in the stroke of width sw.
+  void Spans(const Affine& m, float x0, float y0, float x1, float y1, float rx, float ry, float sw, SDL_Color fill, SDL_Color stroke);
+  // Pixels (clipped) in a colour: a fill, or a blended copy of a solid texture.
+  void FillPixels(SDL_Rect px, SDL_Color c);
+  void FillPixels(const std::vector<SDL_Rect>& rects, SDL_Color c);
   // Triangles of local points (`count` of them from `pts`), through `m`.
-  void Fill(const Affine& m, const engine::Vec2* pts, std::size_t count, const std::vector<int>& indices, SDL_Color c);
+  void Triangles(const Affine& m, const engine::Vec2* pts, std::size_t count, const std::vector<int>& indices, SDL_Color c);
+  // Adds an op that can change no pixel outside `reach`, in the current clip.
   void Record(Op op, SDL_Rect reach);
+  SDL_Texture* Solid(SDL_Color c);
+  const TextEntry* Text(const std::string& text, int px, bool bold, int wrapPx, engine::HAlign align);
+  SDL_Texture* Image(const std::string& path);
+
+  void DropSolids();
+  // Where the rows of the output start in a cache line, bytes; -1 unknown.
+  int LinePhase() const;
+
+  // Drawing the recorded ops.
   void Cull();
   void AppendFill(const SDL_Rect& r);
   void Execute();
   void ApplyClip(const SDL_Rect& clip);
-  const TextEntry* Text(const std::string& text, int px, bool bold, int wrapPx, engine::HAlign align);
-  SDL_Texture* Image(const std::string& path);
 
   SDL_Renderer* r_;
   Fonts& fonts_;
   std::string contentDir_;
   View view_;
+  std::uint64_t frame_ = 0;
+  std::int32_t missingGlyphs_ = 0;
+  std::int32_t failed_ = 0;
   SDL_Rect applied_{0, 0, -1, -1};
-  SDL_Rect clip_{};  // of the node being recorded
+  SDL_Rect clip_{};     // of the node being recorded
+  int linePhase_ = -1;
+
   std::map<TextKey, TextEntry> texts_;
   std::map<std::string, SDL_Texture*> images_;
-  std::map<std::uint32_t, SDL_Texture*> solids_;
-  int solidW_ = 0, solidH_ = 0;
-  // The frame being recorded; kept between frames for their storage.
+  std::map<std::uint32_t, SolidEntry> solids_;  // by colour: as wide as the output, a strip of rows high
+  int solidW_ = 0;
+
+  // The frame being recorded, and scratch space; kept for their storage.
   std::vector<Op> ops_;
   std::vector<SDL_Rect> rects_;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
-  std::vector<SDL_Rect> occluders_, pieces_;
-  int linePhase_ = -1;  // where rows of the target start in a cache line, bytes; -1 unknown
-  // Scratch geometry of one shape.
-  std::vector<engine::Vec2> pts_;
-  std::vector<int> idx_;
-  std::uint64_t frame_ = 0;
-  std::int32_t missingGlyphs_ = 0;
-  std::int32_t failed_ = 0;
+  std::vector<SDL_Rect> occluders_, near_, pieces_, spare_;
+  std::vector<SDL_Rect> fillRects_, strokeRects_;
 };
 
 // Geometry in local canvas units (y up), exposed for tests.
