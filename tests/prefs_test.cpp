@@ -2,6 +2,9 @@
 // damaged files moved aside, the default location.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,6 +355,34 @@ TEST_F(PrefsFile, UnreadableFileIsMovedAside) {
   EXPECT_NE(message.find("moved it to " + path_.string() + ".damaged-"), std::string::npos) << message;
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_TRUE(store.Entries().empty());
+}
+
+// Sets or clears the append-only flag of a folder: while it is set, nothing
+// in it can be renamed, even by root. False where the file system lacks it.
+bool AppendOnly(const fs::path& dir, bool on) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(PrefsFile, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
+  const std::string damaged = "# escape-room saved progress\nHasamiToruSave=oops\nRedKagiToruSave=1\n";
+  WriteFile(path_, damaged);
+  if (!AppendOnly(dir_, true)) GTEST_SKIP() << "the file system cannot make a folder append-only here";
+  FilePrefsStore store(path_.string());
+  std::string message = store.Open();
+  store.Set("HasamiToruSave", 1);
+  std::string error = store.Flush();
+  AppendOnly(dir_, false);
+  EXPECT_NE(message.find("could not be moved aside"), std::string::npos) << message;
+  EXPECT_TRUE(store.Entries().count("HasamiToruSave"));
+  EXPECT_NE(error.find("kept as it is"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(path_), damaged);
 }
 
 TEST(PrefsKey, ValidKey) {
