@@ -319,28 +319,33 @@ void ItemScript::SioTadaTadakakeruFalse() {
 }
 
 void ItemScript::TANAUpUraOmote() {
+  // The face turned to becomes 3 (shown in the close-up, stored as held),
+  // the other face 4; TanaUraOmote names the face now held.
+  struct Face {
+    std::int32_t* counter;
+    const char* key;
+    float y;
+    SceneObject ItemScript::*picture;
+  };
+  const Face first{&Tana01Toru, "Tana01ToruSave", 750, &ItemScript::UpTana01};
+  const Face second{&Tana02Toru, "Tana02ToruSave", 1750, &ItemScript::UpTana02};
+  auto turnTo = [this](const Face& to, const Face& from, std::int32_t side) {
+    *to.counter = 3;
+    PrefsStore::SetInt(to.key, 1);
+    Place(ItemBox05, kHeldX, to.y);
+    (this->*to.picture).SetActive(true);
+    (this->*from.picture).SetActive(false);
+    *from.counter = 4;
+    PrefsStore::SetInt(from.key, 4);
+    TanaUraOmote = side;
+    PrefsStore::SetInt("TanaUraOmoteSave", side);
+  };
   if (SaltToru == 2) {
     SioTadaTadakakeru();
   } else if (TanaUraOmote == 1) {
-    Tana01Toru = 3;
-    PrefsStore::SetInt("Tana01ToruSave", 1);
-    Place(ItemBox05, kHeldX, 750);
-    UpTana01.SetActive(true);
-    UpTana02.SetActive(false);
-    Tana02Toru = 4;
-    PrefsStore::SetInt("Tana02ToruSave", 4);
-    TanaUraOmote = 0;
-    PrefsStore::SetInt("TanaUraOmoteSave", 0);
+    turnTo(first, second, 0);
   } else if (TanaUraOmote == 0) {
-    Tana02Toru = 3;
-    PrefsStore::SetInt("Tana02ToruSave", 1);
-    Place(ItemBox05, kHeldX, 1750);
-    UpTana02.SetActive(true);
-    UpTana01.SetActive(false);
-    Tana01Toru = 4;
-    PrefsStore::SetInt("Tana01ToruSave", 4);
-    TanaUraOmote = 1;
-    PrefsStore::SetInt("TanaUraOmoteSave", 1);
+    turnTo(second, first, 1);
   }
   Debug::Log("Tana01Toru----" + N(Tana01Toru) + "Tana02Toru----" + N(Tana02Toru));
 }
