@@ -11,6 +11,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Settings.h"
 #include "platform/headless/ScriptRunner.h"
+#include "platform/prefs/AtomicFile.h"
 #include "platform/prefs/FilePrefsStore.h"
 #ifdef ESCAPE_HAVE_SDL
 #include "platform/sdl/Desktop.h"
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
   }
 
   std::string prefs = o.prefs.value_or(engine::FilePrefsStore::DefaultPath());
+  // The store replaces and sets aside only regular files: anything else there is the user's.
+  if (std::string why = engine::CheckFileTarget(prefs); !why.empty())
+    return Fail("the saved-progress file " + prefs + " " + why + "; name a file with --prefs PATH");
   if (o.freshPrefs) {
     if (!o.prefs) return Fail("--fresh-prefs needs --prefs PATH (it removes that file)");
     std::error_code ec;

@@ -116,7 +116,8 @@ void ScriptRunner::Boot() {
   prefs_ = std::make_unique<FilePrefsStore>(prefsPath_);
   std::string message = prefs_->Open();
   engine_ = std::make_unique<Engine>(settings_, *prefs_, *printer_);
-  if (!message.empty()) engine_->Log(message);
+  // The player is told on the terminal; the game's own log stays the game's.
+  if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
 }
 
 void ScriptRunner::Shutdown() {
