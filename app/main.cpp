@@ -31,13 +31,15 @@ constexpr const char* kUsage =
     "  --set NAME=VALUE        override a setting of content/settings.yaml\n"
     "  --window WxH            window size in pixels\n"
     "  --screenshot FILE       write a PNG of the window and exit (with --after SECONDS)\n"
-    "  --record FILE           write this session's input as a script\n";
+    "  --record FILE           write this session's input as a script (refuses an existing FILE)\n"
+    "  --force                 let --record replace an existing file\n";
 
 struct Options {
   bool headless = false;
   std::optional<std::string> script, prefs, content, window, screenshot, record;
   double after = 0;
   bool freshPrefs = false;
+  bool force = false;
   std::vector<std::string> overrides;
 };
 
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     std::optional<std::string>* slot = nullptr;
     if (a == "--headless") o.headless = true;
     else if (a == "--fresh-prefs") o.freshPrefs = true;
+    else if (a == "--force") o.force = true;
     else if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
     else if (a == "--script") slot = &o.script;
     else if (a == "--prefs") slot = &o.prefs;
@@ -113,6 +116,14 @@ int main(int argc, char** argv) {
     std::filesystem::remove(prefs, ec);
   }
 
+  if (o.record) {
+    // A recording never silently replaces a file the user may need.
+    if (std::string why = engine::CheckFileTarget(*o.record); !why.empty())
+      return Fail("cannot record to " + *o.record + ": it " + why);
+    std::error_code ec;
+    if (!o.force && std::filesystem::exists(std::filesystem::symlink_status(*o.record, ec)))
+      return Fail("--record " + *o.record + ": the file exists; add --force to replace it");
+  }
   if (o.headless) {
     if (!o.script) return Fail("--headless needs --script FILE");
     std::ifstream file;
@@ -134,6 +145,7 @@ int main(int argc, char** argv) {
   d.screenshot = o.screenshot;
   d.screenshotAfter = o.after;
   d.record = o.record;
+  d.force = o.force;
   for (auto& ov : o.overrides) d.commandLineKeys.push_back(ov.substr(0, ov.find('=')));
   return RunDesktop(d);
 #else

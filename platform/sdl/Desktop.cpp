@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/SaveFiles.h"
 
 namespace sdl {
 
@@ -196,12 +197,11 @@ int DesktopApp::Start() {
   for (auto& e : errors) std::cerr << e << "\n";
   if (!errors.empty()) return 2;
   if (options_.record) {
-    recordFile_.open(*options_.record);
-    if (!recordFile_) {
-      std::cerr << "escape-room: cannot write the recording to " << *options_.record << "\n";
+    if (std::string why = Recorder::CheckTarget(*options_.record, options_.force); !why.empty()) {
+      std::cerr << "escape-room: cannot record to " << why << "\n";
       return 2;
     }
-    recorder_ = std::make_unique<Recorder>(recordFile_);
+    recorder_ = std::make_unique<Recorder>();
     recorder_->Begin(options_.startScene, options_.settings.Get("platform", "desktop"));
   }
   settle_ = 2;
@@ -375,8 +375,9 @@ SDL_Surface* DesktopApp::Capture() {
 bool DesktopApp::SaveScreenshot(const std::string& path) {
   SDL_Surface* s = Capture();
   Present();
-  bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-  if (!ok) std::cerr << "escape-room: cannot write the screenshot " << path << ": " << SDL_GetError() << "\n";
+  std::string error = s ? SavePng(s, path) : std::string(SDL_GetError());
+  bool ok = error.empty();
+  if (!ok) std::cerr << "escape-room: cannot write the screenshot " << path << ": " << error << "\n";
   if (s) SDL_FreeSurface(s);
   return ok;
 }
@@ -477,7 +478,10 @@ int DesktopApp::Finish(int status) {
   finished_ = true;
   if (recorder_) {
     recorder_->Finish();
-    recordFile_.close();
+    if (std::string error = recorder_->Save(*options_.record, options_.force); !error.empty()) {
+      std::cerr << "escape-room: the recording was not written: " << error << "\n";
+      if (status == 0) status = 1;
+    }
   }
   // Closing the window, SIGTERM and the game's own end all keep pending writes.
   if ((prefs_ || runner_) && prefs().HasPending()) {

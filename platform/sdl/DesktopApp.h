@@ -101,7 +101,6 @@ class DesktopApp : public engine::Observer {
   std::unique_ptr<engine::FilePrefsStore> prefs_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::ScriptRunner> runner_;
-  std::ofstream recordFile_;
   std::unique_ptr<Recorder> recorder_;
   std::string desktopPrefsPath_;
   View view_;
