@@ -88,8 +88,10 @@ struct ScriptRunner::Printer : Observer {
     out << "sound: " << owner << " clip " << clip << "\n";
     if (forward) forward->OnSound(owner, clip, name);
   }
+  std::function<void()> sceneStarted;
   void OnSceneStart(const std::string& n) override {
     out << "scene: " << n << "\n";
+    if (sceneStarted) sceneStarted();
     if (forward) forward->OnSceneStart(n);
   }
   void OnUrl(const std::string& a) override {
@@ -106,6 +108,9 @@ ScriptRunner::ScriptRunner(Settings settings, std::string prefsPath, std::ostrea
     : settings_(std::move(settings)), prefsPath_(std::move(prefsPath)), out_(out),
       printer_(std::make_unique<Printer>(out, forward)) {
   driver_ = [](Engine& e, const FrameInput& in) { e.Frame(in, kFrame); };
+  printer_->sceneStarted = [this] {
+    if (autosave_) autosave_->SceneLoaded();
+  };
   Boot();
 }
 
@@ -113,8 +118,11 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Boot() {
   engine_.reset();
+  autosave_.reset();
   prefs_ = std::make_unique<FilePrefsStore>(prefsPath_);
   std::string message = prefs_->Open();
+  // Scripts see only the game's own flush points unless a test turns this on.
+  autosave_ = std::make_unique<Autosave>(*prefs_, Autosave::Seconds(settings_, 0));
   engine_ = std::make_unique<Engine>(settings_, *prefs_, *printer_);
   // The player is told on the terminal; the game's own log stays the game's.
   if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
@@ -134,6 +142,7 @@ void ScriptRunner::Frames(int n, FrameInput first) {
     if (!in.pointer) in.pointer = pointer_;
     if (!in.taps.empty()) pointer_ = in.taps.back();
     driver_(*engine_, in);
+    autosave_->Tick(engine_->time());
     if (!engine_->fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
   }
 }

@@ -187,7 +187,8 @@ int DesktopApp::Init() {
   prefs_ = std::make_unique<engine::FilePrefsStore>(options_.prefsPath);
   std::string message = prefs_->Open();
   engine_ = std::make_unique<engine::Engine>(options_.settings, *prefs_, *this);
-  if (!message.empty()) engine_->Log(message);
+  if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
+  notices_.Attach([this] { return &prefs(); }, options_.settings, true, Now());
   return 0;
 }
 
@@ -283,6 +284,8 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
 }
 
 void DesktopApp::RememberSound() {
+  notices_.SoundChanged(audio_->muted(), audio_->volume(), Now());
+  dirty_ = true;
   if (desktopPrefsPath_.empty()) return;
   DesktopPrefs p;
   p.volume = std::round(audio_->volume() * 100) / 100;
@@ -339,6 +342,7 @@ void DesktopApp::Render() {
   UpdateView();
   engine::Engine* e = engine();
   renderer_->Draw(e ? e->scene() : nullptr, view_);
+  notices_.Draw(sdlRenderer_, *fonts_, view_, Now());
   SDL_RenderFlush(sdlRenderer_);
 }
 
@@ -413,6 +417,7 @@ int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
     acc = std::max(acc, 0.0);
     if (ended_) break;
     if (screenshotAt && t >= *screenshotAt) return SaveScreenshot(*options_.screenshot) ? 0 : 1;
+    if (notices_.Update(Now())) dirty_ = true;
     if (dirty_) Draw();
     if (Animating()) continue;
     // Nothing moves: sleep until input, the next delayed call or the screenshot.
@@ -422,6 +427,10 @@ int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
     if (screenshotAt) {
       int shot = static_cast<int>(std::ceil(std::max(0.0, *screenshotAt - Now()) * 1000));
       timeout = timeout < 0 ? shot : std::min(timeout, shot);
+    }
+    if (auto wake = notices_.NextWake(Now())) {
+      int in = static_cast<int>(std::ceil(std::max(0.0, *wake - Now()) * 1000));
+      timeout = timeout < 0 ? in : std::min(timeout, in);
     }
     if (SDL_WaitEventTimeout(&ev, timeout)) HandleEvent(ev);
     // Time spent idle is not the game's time: nothing was due in it.
@@ -437,6 +446,8 @@ int DesktopApp::RunScript() {
     return 2;
   }
   runner_ = std::make_unique<engine::ScriptRunner>(options_.settings, options_.prefsPath, std::cout, this);
+  // The runner keeps its own flush points; the area still reports on its store.
+  notices_.Attach([this] { return &prefs(); }, options_.settings, false, Now());
   runner_->SetFrameDriver([this](engine::Engine& e, const engine::FrameInput& in) {
     Pace(kStep);
     SDL_Event ev;
@@ -503,6 +514,7 @@ void DesktopApp::OnSound(const std::string& owner, int clip, const std::string& 
 
 void DesktopApp::OnSceneStart(const std::string& name) {
   if (!scripted_) std::cout << "scene: " << name << std::endl;
+  notices_.SceneStarted();
   settle_ = 2;
 }
 
