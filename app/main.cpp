@@ -10,6 +10,7 @@
 #include "Scripts/Controllers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Settings.h"
+#include "platform/core/SettingsCheck.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/prefs/AtomicFile.h"
 #include "platform/prefs/FilePrefsStore.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
   engine::ClassRegistry::Instance().Add(ControllerClasses());
 
   std::string content = o.content.value_or(ESCAPE_CONTENT_DIR);
+  if (std::error_code ec; !std::filesystem::is_directory(content, ec))
+    return Fail(std::string("the content folder ") + content +
+                (std::filesystem::exists(content, ec) ? " is not a folder" : " does not exist"));
   engine::Settings settings;
   try {
     std::string file = (std::filesystem::path(content) / "settings.yaml").string();
@@ -101,10 +105,12 @@ int main(int argc, char** argv) {
   settings.Set("content", content);
   for (auto& ov : o.overrides)
     if (auto error = settings.Override(ov); !error.empty()) return Fail(error);
-  if (auto p = settings.Get("platform", "desktop"); p != "desktop" && p != "android") {
-    std::cerr << settings.Origin("platform") << ": error: platform is desktop or android, got '" << p << "'\n";
+  if (auto errors = engine::CheckSettings(settings); !errors.empty()) {
+    for (const std::string& e : errors) std::cerr << e << "\n";
     return 2;
   }
+  if (o.window && !engine::ValidWindowSize(*o.window))
+    return Fail("--window is WxH in pixels (like 450x800) or NN% of the screen's height, got '" + *o.window + "'");
 
   std::string prefs = o.prefs.value_or(engine::FilePrefsStore::DefaultPath());
   // The store replaces and sets aside only regular files: anything else there is the user's.

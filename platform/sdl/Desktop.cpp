@@ -30,15 +30,30 @@ bool ParseSize(const std::string& s, int& w, int& h) {
     std::size_t a = 0, b = 0;
     w = std::stoi(s.substr(0, x), &a);
     h = std::stoi(s.substr(x + 1), &b);
-    return a == x && b == s.size() - x - 1 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+    return a == x && b == s.size() - x - 1 && w > 0 && h > 0;
   } catch (const std::exception&) {
     return false;
   }
 }
 
+// A window larger than the screen's usable area shrinks to fit, keeping its shape.
+void FitToScreen(const std::string& text, int& w, int& h) {
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  if (w <= usable.w && h <= usable.h) return;
+  double scale = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h);
+  w = std::max(1, static_cast<int>(std::floor(w * scale)));
+  h = std::max(1, static_cast<int>(std::floor(h * scale)));
+  std::cerr << "escape-room: window " << text << " is larger than the screen (" << usable.w << "x" << usable.h
+            << "); using " << w << "x" << h << "\n";
+}
+
 // The window: "WxH" as given, "NN%" of the screen's usable height, or 80 %.
 void WindowSize(const std::string& text, int& w, int& h) {
-  if (ParseSize(text, w, h)) return;
+  if (ParseSize(text, w, h)) {
+    FitToScreen(text, w, h);
+    return;
+  }
   float part = 0.8f;
   if (!text.empty() && text.back() == '%') {
     try {
