@@ -19,18 +19,7 @@ std::pair<fs::file_time_type, std::uintmax_t> StampOf(const std::string& path) {
   return {ec ? fs::file_time_type{} : t, ec ? 0 : n};
 }
 
-ParsedFiles::Entry Parse(const std::string& path) {
-  ParsedFiles::Entry e;
-  try {
-    e.doc = YAML::LoadFile(path);
-  } catch (const YAML::BadFile&) {
-    e.error = "cannot read";
-  } catch (const YAML::Exception& ex) {
-    e.error = ex.msg;
-    e.errorLine = ex.mark.line + 1;
-  }
-  return e;
-}
+ParsedFiles::Entry Parse(const std::string& path) { return ParseYamlFile(path); }
 
 void CollectIncludes(const std::string& path, std::vector<std::string>& files) {
   if (std::find(files.begin(), files.end(), path) != files.end()) return;

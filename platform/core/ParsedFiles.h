@@ -1,5 +1,5 @@
 #pragma once
-// Scene files parsed by yaml-cpp, kept for the life of the process: the game
+// Content files parsed into trees, kept for the life of the process: the game
 // scene is loaded again after every return from the title, and its files do
 // not change while the game runs (a changed file is read again).
 
@@ -13,17 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include <yaml-cpp/yaml.h>
+#include "platform/core/Tree.h"
 
 namespace engine {
 
 class ParsedFiles {
  public:
-  struct Entry {
-    YAML::Node doc;
-    std::string error;  // the parser's message, or "cannot read"
-    int errorLine = 0;
-  };
+  using Entry = ParsedTree;
 
   static ParsedFiles& Instance();
   ~ParsedFiles();

@@ -1,0 +1,41 @@
+#pragma once
+// A parsed content file: an immutable tree of scalars, lists and mappings,
+// each with the line it starts on. Parsed once, shared read-only between
+// threads; nothing in it changes after parsing.
+
+#include "platform/core/Internal.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct Value {
+  enum class Kind { Null, Scalar, List, Map };
+  Kind kind = Kind::Null;
+  int line = 0;
+  std::string text;           // Scalar
+  std::vector<Value> items;   // List: the elements; Map: the values
+  std::vector<Value> keys;    // Map: the keys, one for each value, in file order
+
+  bool IsNull() const { return kind == Kind::Null; }
+  bool IsScalar() const { return kind == Kind::Scalar; }
+  bool IsList() const { return kind == Kind::List; }
+  bool IsMap() const { return kind == Kind::Map; }
+  std::size_t size() const { return items.size(); }
+  // The value of a key of a mapping whose keys are scalars; null when absent.
+  const Value* Find(std::string_view key) const;
+};
+
+struct ParsedTree {
+  std::shared_ptr<const Value> root;  // null on error
+  std::string error;                  // the parser's message, or "cannot read"
+  int errorLine = 0;
+};
+
+ParsedTree ParseYamlText(const std::string& text);
+ParsedTree ParseYamlFile(const std::string& path);
+
+}  // namespace engine
