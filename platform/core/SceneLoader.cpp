@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,6 +18,12 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Lengths and positions beyond this are mistakes: the canvas is 720 x 1280.
+constexpr float kFar = 100000;
+
+// Deeper chains of included files are refused before they can exhaust the stack.
+constexpr std::size_t kMaxIncludeDepth = 64;
 
 struct Where {
   std::string file;
@@ -129,23 +136,42 @@ class Loader {
         T v{};
         const char* end = text.data() + text.size();
         auto [p, ec] = std::from_chars(text.data(), end, v);
-        if (ec == std::errc() && p == end && !text.empty()) return v;
+        bool finite = true;
+        if constexpr (std::is_floating_point_v<T>) finite = std::isfinite(v);
+        if (ec == std::errc() && p == end && !text.empty() && finite) return v;
       }
     }
     Error({file, Line(n)}, std::string("expected ") + what);
     return std::nullopt;
   }
 
+  // A number that must lie in [lo, hi]: out of range, nothing the player can
+  // reach would show.
+  std::optional<float> Number(const Value& n, const std::string& file, const char* what, float lo, float hi) {
+    auto f = Scalar<float>(n, file, what);
+    if (f && (*f < lo || *f > hi)) {
+      Error({file, Line(n)}, std::string(what) + " must lie within " + Text(lo) + ".." + Text(hi) + ", got " + n.text);
+      return std::nullopt;
+    }
+    return f;
+  }
+
+  static std::string Text(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+  }
+
   // [x, y] or [x, y, z]
   std::optional<std::vector<float>> Numbers(const Value& n, const std::string& file, std::size_t lo,
-                                            std::size_t hi, const char* what) {
+                                            std::size_t hi, const char* what, float min = -kFar, float max = kFar) {
     if (!n.IsList() || n.size() < lo || n.size() > hi) {
       Error({file, Line(n)}, std::string("expected ") + what);
       return std::nullopt;
     }
     std::vector<float> out;
     for (auto& v : n.items) {
-      auto f = Scalar<float>(v, file, what);
+      auto f = Number(v, file, what, min, max);
       if (!f) return std::nullopt;
       out.push_back(*f);
     }
@@ -190,16 +216,19 @@ class Loader {
       auto child = std::make_unique<Node>();
       child->parent = &parent;
       if (ParseNode(item, *child, file, false)) AddChild(parent, std::move(child));
+      else rejected_.push_back(std::move(child));
     }
   }
 
   void AddChild(Node& parent, std::unique_ptr<Node> child) {
-    for (auto& c : parent.children)
-      if (c->name == child->name) {
-        Error({child->file, child->line}, "two objects named '" + child->name + "' under " + parent.Path() +
-                                              " (the other at line " + std::to_string(c->line) + ")");
-        return;
-      }
+    auto [it, fresh] = names_.try_emplace({&parent, child->name}, child.get());
+    if (!fresh) {
+      Error({child->file, child->line}, "two objects named '" + child->name + "' under " + parent.Path() +
+                                            " (the other at line " + std::to_string(it->second->line) + ")");
+      // Kept alive: references into it are queued already, and the scene is refused anyway.
+      rejected_.push_back(std::move(child));
+      return;
+    }
     parent.children.push_back(std::move(child));
   }
 
@@ -320,6 +349,10 @@ class Loader {
       if (!ok) return;
     }
     const std::string& path = params.file;
+    if (stack_.size() > kMaxIncludeDepth) {
+      Error({file, Line(item)}, "includes nested more than " + std::to_string(kMaxIncludeDepth) + " files deep");
+      return;
+    }
     std::string canon = Canonical(path);
     if (std::find(stack_.begin(), stack_.end(), canon) != stack_.end()) {
       Error({file, Line(item)}, "'" + *rel + "' includes itself");
@@ -352,6 +385,7 @@ class Loader {
       auto child = std::make_unique<Node>();
       child->parent = &parent;
       if (ParseNode(*doc, *child, path, false)) AddChild(parent, std::move(child));
+      else rejected_.push_back(std::move(child));
     } else if (doc->IsList()) {
       ParseChildren(*doc, parent, path);
     } else {
@@ -379,22 +413,22 @@ class Loader {
         if (auto p = Numbers(v, file, 2, 3, "a position [x, y] or [x, y, z]"))
           n.position = {(*p)[0], (*p)[1], p->size() > 2 ? (*p)[2] : 0.f};
       } else if (key == "size") {
-        if (auto p = Numbers(v, file, 2, 2, "a size [w, h]")) {
+        if (auto p = Numbers(v, file, 2, 2, "a size [w, h]", 0, kFar)) {
           n.size = {(*p)[0], (*p)[1]};
           n.hasSize = true;
         }
       } else if (key == "pivot") {
-        if (auto p = Numbers(v, file, 2, 2, "a pivot [px, py]")) n.pivot = {(*p)[0], (*p)[1]};
+        if (auto p = Numbers(v, file, 2, 2, "a pivot [px, py]", -100, 100)) n.pivot = {(*p)[0], (*p)[1]};
       } else if (key == "scale") {
         if (v.IsList()) {
-          if (auto p = Numbers(v, file, 2, 2, "a scale s or [sx, sy]")) n.scaleX = (*p)[0], n.scaleY = (*p)[1];
-        } else if (auto f = Scalar<float>(v, file, "a scale s or [sx, sy]")) {
+          if (auto p = Numbers(v, file, 2, 2, "a scale s or [sx, sy]", -1000, 1000)) n.scaleX = (*p)[0], n.scaleY = (*p)[1];
+        } else if (auto f = Number(v, file, "a scale s or [sx, sy]", -1000, 1000)) {
           n.scaleX = n.scaleY = *f;
         }
       } else if (key == "alpha") {
-        if (auto f = Scalar<float>(v, file, "an alpha 0..1")) n.alpha = *f;
+        if (auto f = Number(v, file, "an alpha", 0, 1)) n.alpha = *f;
       } else if (key == "rotation") {
-        if (auto f = Scalar<float>(v, file, "a rotation in degrees")) n.rotation = *f;
+        if (auto f = Number(v, file, "a rotation in degrees", -kFar, kFar)) n.rotation = *f;
       } else if (key == "mask") {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.mask = *b;
       } else if (key == "cover") {
@@ -457,11 +491,11 @@ class Loader {
       } else if (key == "color") {
         if (auto c = ParseColor(v, file)) dr.textColor = *c;
       } else if (key == "width") {
-        if (auto f = Scalar<float>(v, file, "a line width")) dr.strokeWidth = *f;
+        if (auto f = Number(v, file, "a line width", 0, 1000)) dr.strokeWidth = *f;
       } else if (key == "radius") {
-        if (auto f = Scalar<float>(v, file, "a corner radius")) dr.radius = *f;
+        if (auto f = Number(v, file, "a corner radius", 0, kFar)) dr.radius = *f;
       } else if (key == "font") {
-        if (auto f = Scalar<float>(v, file, "a font size")) dr.fontSize = *f;
+        if (auto f = Number(v, file, "a font size", 1, 1000)) dr.fontSize = *f;
       } else if (key == "text") {
         if (auto s = Scalar<std::string>(v, file, "a text")) dr.text = *s;
       } else if (key == "wrap") {
@@ -561,7 +595,7 @@ class Loader {
     });
     auto a = std::make_unique<Animation>();
     const Value* length = y.Find("length");
-    if (auto f = length ? Scalar<float>(*length, file, "a length in seconds") : std::nullopt) a->length = *f;
+    if (auto f = length ? Number(*length, file, "a length in seconds", 0, 3600) : std::nullopt) a->length = *f;
     else Error({file, Line(y)}, "an animation needs a 'length' in seconds");
     if (a->length < 0) Error({file, Line(y)}, "an animation's length cannot be negative");
     if (const Value* loop = y.Find("loop"))
@@ -596,8 +630,8 @@ class Loader {
             continue;
           }
           Key key;
-          auto tm = Scalar<float>(k.items[0], file, "a time");
-          auto v = Scalar<float>(k.items[1], file, "a value");
+          auto tm = Number(k.items[0], file, "a key time", 0, 3600);
+          auto v = Number(k.items[1], file, "a key value", -kFar, kFar);
           if (!tm || !v) continue;
           key.time = *tm;
           key.value = *v;
@@ -831,6 +865,8 @@ class Loader {
   Scene* scene_ = nullptr;
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
   std::vector<std::string> stack_;  // files being read, to refuse include cycles
+  std::map<std::pair<const Node*, std::string>, const Node*> names_;  // each parent's children by name
+  std::vector<std::unique_ptr<Node>> rejected_;
   std::vector<PendingActions> actions_;
   std::vector<PendingTrack> tracks_;
   std::vector<ControllerSpec> controllers_;
@@ -846,7 +882,7 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
-  ParsedFiles::Instance().Prefetch(FilesOfScene(path));
+  ParsedFiles::Instance().PrefetchScene(path);
   ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
   if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
   if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};

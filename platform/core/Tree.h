@@ -5,6 +5,7 @@
 
 #include "platform/core/Internal.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +36,16 @@ struct ParsedTree {
   int errorLine = 0;
 };
 
-ParsedTree ParseYamlText(const std::string& text);
-ParsedTree ParseYamlFile(const std::string& path);
+// Limits that keep a malformed or hostile file from exhausting the stack or
+// the memory: the nesting of lists and mappings, the values in one file, and
+// the values that aliases may add by copying.
+inline constexpr std::size_t kMaxDepth = 200;
+inline constexpr std::size_t kMaxValues = 2'000'000;
+inline constexpr std::size_t kMaxAliasValues = 100'000;
+
+// YAML (libyaml) into a tree; `cancel`, when set, stops the parse early with
+// the error "cancelled".
+ParsedTree ParseYamlText(const std::string& text, const std::atomic<bool>* cancel = nullptr);
+ParsedTree ParseYamlFile(const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace engine
