@@ -283,7 +283,10 @@ bool ScriptLine::Run() {
     r_.Frames(1, in);
   } else if (cmd == "press") {
     Args(2, 2, "press CLASS.HANDLER");
-    auto [info, handler] = ClassMember(w_[1]);
+    // Plain names, not a structured binding: clang 14 cannot capture those.
+    const auto member = ClassMember(w_[1]);
+    const ClassInfo* info = member.first;
+    const std::string& handler = member.second;
     if (!info->FindHandler(handler)) throw ScriptError("unknown handler " + w_[1]);
     Node* best = nullptr;
     S().ForEach([&](Node& n) {
