@@ -477,6 +477,9 @@ int DesktopApp::Finish(int status) {
       std::cerr << "escape-room: saving progress failed: " << error << "\n";
   }
   std::cout.flush();
+  // Everything that must last is written: the window goes now, before the
+  // slower teardown of the sound device and the rest.
+  if (window_) SDL_HideWindow(window_);
   return status;
 }
 
