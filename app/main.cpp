@@ -16,6 +16,8 @@
 #include "platform/prefs/FilePrefsStore.h"
 #ifdef ESCAPE_HAVE_SDL
 #include "platform/sdl/Desktop.h"
+#elif defined(ESCAPE_WINDOWED_NAME)
+#include "app/Window.h"
 #endif
 
 namespace {
@@ -154,6 +156,8 @@ int main(int argc, char** argv) {
   d.force = o.force;
   for (auto& ov : o.overrides) d.commandLineKeys.push_back(ov.substr(0, ov.find('=')));
   return RunDesktop(d);
+#elif defined(ESCAPE_WINDOWED_NAME)
+  return RunWindowed(argv);
 #else
   return Fail("this build has no window; run with --headless --script FILE");
 #endif

@@ -84,14 +84,6 @@ float VolumeSetting(const std::string& v) {
   }
 }
 
-bool PlayingAnimation(const engine::Node& n) {
-  if (!n.active) return false;
-  if (n.animation && !n.animation->finished) return true;
-  for (const auto& c : n.children)
-    if (PlayingAnimation(*c)) return true;
-  return false;
-}
-
 }  // namespace
 
 DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {}
@@ -313,7 +305,7 @@ bool DesktopApp::Animating() const {
   if (!queue_.empty() || settle_ > 0) return true;
   engine::Engine* e = engine();
   if (!e || e->quitRequested() || !e->scene() || !e->scene()->root) return false;
-  if (PlayingAnimation(*e->scene()->root)) return true;
+  if (!e->scene()->Playing().empty()) return true;
   // Busy for something other than a delayed call (those are slept through until due).
   return e->Busy() && !e->NextDue();
 }
@@ -515,6 +507,9 @@ int DesktopApp::Finish(int status) {
       std::cerr << "escape-room: saving progress failed: " << error << "\n";
   }
   std::cout.flush();
+  // Everything that must last is written: the window goes now, before the
+  // slower teardown of the sound device and the rest.
+  if (window_) SDL_HideWindow(window_);
   return status;
 }
 
