@@ -63,11 +63,13 @@ struct ControllerHost;
 
 // One step of a tap control or an animation event.
 struct Action {
-  enum class Kind { Call, Show, Hide };
+  enum class Kind { Call, Show, Hide, Play };
   Kind kind = Kind::Call;
   ControllerHost* target = nullptr;  // Call
   const HandlerInfo* handler = nullptr;
   Node* node = nullptr;  // Show, Hide
+  SoundSet* sounds = nullptr;  // Play: the clip list of the nearest controller that has one
+  int clip = 0;
 };
 
 enum class Ease { Linear, In, Out, InOut, Step };
@@ -131,6 +133,7 @@ struct Node {
   bool cover = false;  // takes taps, calls nothing
   std::vector<Action> tap;
   bool isControl = false;
+  bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
   std::unique_ptr<Animation> animation;
   std::vector<ControllerHost*> controllers;
 
