@@ -130,6 +130,7 @@ void Engine::Restart(Node& n) {
     ++a.generation;
     Pose(a, n);
   }
+  if (scene_) scene_->Changed();
   for (auto& c : n.children)
     if (c->active) Restart(*c);
 }
@@ -137,6 +138,7 @@ void Engine::Restart(Node& n) {
 void Engine::SetActive(Node& node, bool active) {
   if (node.active == active) return;
   node.active = active;
+  if (scene_) scene_->Changed();
   if (active && node.ActiveInHierarchy()) Restart(node);
 }
 
@@ -146,9 +148,10 @@ void Engine::Frame(const FrameInput& input, float dt) {
   back_ = input.back;
   if (scene_) {
     // Per-frame handlers of the shown controllers, in scene order.
+    scene_->Refresh();
     for (std::size_t i = 0; i < scene_->hosts.size(); ++i) {
       ControllerHost& h = *scene_->hosts[i];
-      if (h.info->onFrame && h.node->ActiveInHierarchy()) h.info->onFrame(*h.controller);
+      if (h.info->onFrame && scene_->IsShown(*h.node)) h.info->onFrame(*h.controller);
     }
     for (Vec2 tap : input.taps) DeliverTap(tap);
     AdvanceAnimations(dt);
@@ -157,6 +160,8 @@ void Engine::Frame(const FrameInput& input, float dt) {
   if (scene_) RunDelayedCalls();
   back_ = false;
   ProcessRequests();
+  // The one walk of the frame: what the front end draws and the next frame starts from.
+  if (scene_) scene_->Refresh();
 }
 
 void Engine::DeliverTap(Vec2 screen) {
@@ -172,6 +177,7 @@ void Engine::RunActions(const std::vector<Action>& actions) {
       case Action::Kind::Call: Call(*a.target, *a.handler); break;
       case Action::Kind::Show: SetActive(*a.node, true); break;
       case Action::Kind::Hide: SetActive(*a.node, false); break;
+      case Action::Kind::Play: a.sounds->Play(a.clip); break;
     }
   }
 }
@@ -186,10 +192,9 @@ void Engine::AdvanceAnimations(float dt) {
     std::uint64_t generation;
     const AnimEvent* event;
   };
-  std::vector<Node*> playing;
-  scene_->ForEach([&](Node& n) {
-    if (n.animation && !n.animation->finished && n.ActiveInHierarchy()) playing.push_back(&n);
-  });
+  // Copied: posing and events change what plays.
+  std::vector<Node*> playing = scene_->Playing();
+  if (!playing.empty()) scene_->Changed();
   std::vector<Due> due;
   for (std::size_t i = 0; i < playing.size(); ++i) {
     Node& n = *playing[i];
@@ -227,7 +232,7 @@ void Engine::AdvanceAnimations(float dt) {
   });
   for (const Due& d : due) {
     // An event's animation that was hidden or restarted since no longer fires.
-    if (d.node->animation->generation != d.generation || !d.node->ActiveInHierarchy()) continue;
+    if (d.node->animation->generation != d.generation || !scene_->IsShown(*d.node)) continue;
     RunActions(d.event->actions);
   }
 }
@@ -262,12 +267,7 @@ std::optional<double> Engine::NextDue() const {
 
 bool Engine::Busy() const {
   if (pendingScene_ || quit_ || !delayed_.empty()) return true;
-  if (!scene_) return false;
-  bool busy = false;
-  scene_->ForEach([&](Node& n) {
-    if (!busy && n.animation && !n.animation->finished && n.ActiveInHierarchy()) busy = true;
-  });
-  return busy;
+  return scene_ && !scene_->Playing().empty();
 }
 
 void Engine::ProcessRequests() {
