@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ bool InYellow(const engine::Node& n) {
   const std::string p = n.Path();
   return p.rfind("/yellow/", 0) == 0 || p.rfind("/hub/walls/yellow/", 0) == 0 || p.rfind("/ui/bar/", 0) == 0 ||
          p == "/hub/controls/close";
+}
+
+bool InYellowRoom(const engine::Node& n) {
+  const std::string p = n.Path();
+  return p.rfind("/yellow/", 0) == 0 || p.rfind("/hub/walls/yellow/open/", 0) == 0;
 }
 
 // The game scene in front of the open yellow door, holding the red key and
@@ -84,6 +90,53 @@ TEST(YellowContent, RandomTapsNeverLeaveACoverUpOrNoWayOn) {
       }
     EXPECT_FALSE(game.Get<MainScript>().CaverObject.activeSelf()) << "seed " << seed << trail;
     EXPECT_FALSE(Reachable(s).empty()) << "seed " << seed;
+  }
+}
+
+TEST(YellowContent, ControlsAreLargeAndKeepTheMenuCornerFree) {
+  TestGame game;
+  game.LoadShipped("Maine01");
+  auto& s = *game.engine->scene();
+  int controls = 0;
+  s.ForEach([&](engine::Node& n) {
+    if (!n.isControl || !InYellowRoom(n)) return;
+    ++controls;
+    const engine::Rect r = s.WorldRect(n);
+    EXPECT_GE(std::min(r.right - r.left, r.top - r.bottom), 80) << n.Path();
+    EXPECT_FALSE(r.right > 240 && r.top > 520) << n.Path() << " reaches into the menu's corner";
+    EXPECT_GE(r.bottom, -400) << n.Path() << " reaches into the slot bar";
+  });
+  EXPECT_GE(controls, 18);
+}
+
+// Each close-up, opened from the doorway by taps, takes every tap of the view
+// area: none reaches the hub beneath.
+TEST(YellowContent, NoTapInAViewReachesTheHubBeneath) {
+  const std::vector<std::vector<std::string>> ways = {
+      {"/hub/walls/yellow/open/enter_yellow/in"},
+      {"/hub/walls/yellow/open/enter_yellow/in", "/yellow/side/notice_board"},
+      {"/hub/walls/yellow/open/enter_yellow/in", "/yellow/side/poster_frame"},
+      {"/hub/walls/yellow/open/enter_yellow/up"},
+      {"/hub/walls/yellow/open/enter_yellow/panel"},
+  };
+  for (const auto& taps : ways) {
+    testing_support::ResetRegistry();
+    TestGame game;
+    OpenYellowDoor(game);
+    for (const auto& t : taps) game.Tap(t);
+    ASSERT_NE(YellowScript::YellowBasho, 0) << taps.back();
+    auto& s = *game.engine->scene();
+    for (float x = -350; x <= 350; x += 50)
+      for (float y = -390; y <= 630; y += 60)
+        if (engine::Node* hit = s.HitTest({x, y}))
+          EXPECT_FALSE(hit->Path().rfind("/hub/", 0) == 0)
+              << taps.back() << ": (" << x << ", " << y << ") reaches " << hit->Path();
+    // And the back controls lead out to the doorway, with nothing left shown.
+    while (game.Active("/yellow/back")) game.Tap("/yellow/back");
+    EXPECT_EQ(YellowScript::YellowBasho, 0) << taps.back();
+    for (const char* view : {"/yellow/side", "/yellow/top_with", "/yellow/top_without", "/yellow/notice",
+                             "/yellow/poster", "/yellow/panel"})
+      EXPECT_FALSE(game.Active(view)) << view << " left shown after " << taps.back();
   }
 }
 
