@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/core/Content.h"
 #include "platform/core/SceneLoader.h"
 
 namespace engine {
@@ -79,11 +80,11 @@ std::vector<std::string> Engine::LoadScene(const std::string& name) {
   if (name.empty() || name.find_first_of("/\\.") != std::string::npos)
     return {"no scene named '" + name + "'"};
   std::string path = (fs::path(contentDir_) / "scenes" / (name + ".yaml")).string();
-  if (!fs::exists(path)) return {path + ": error: no scene named '" + name + "'"};
+  if (!Content().IsFile(path)) return {path + ": error: no scene named '" + name + "'"};
   LoadOptions options;
   std::vector<std::string> errors;
   std::string sounds = (fs::path(contentDir_) / "sounds" / "sounds.yaml").string();
-  if (fs::exists(sounds)) options.clipNames = ReadClipNames(sounds, &errors);
+  if (Content().IsFile(sounds)) options.clipNames = ReadClipNames(sounds, &errors);
   LoadResult r = LoadSceneFile(path, options);
   errors.insert(errors.end(), r.errors.begin(), r.errors.end());
   if (r.scene && r.scene->name != name)
