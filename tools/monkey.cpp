@@ -203,20 +203,16 @@ class Monkey {
     ++checks_;
     if (selected > 1) return Fail(std::to_string(selected) + " item counters are 2");
 
-    const bool still = !Animating(*s->root) && !E()->NextDue();
-    if (!still) return true;
+    auto still = [this] { return S() && !Animating(*S()->root) && !E()->NextDue(); };
+    if (!still()) return true;
+    // A tap raises a flag that a per-frame handler reads in the next frame,
+    // and only then starts what its cover is up for: those frames are waited.
+    for (int f = 0; f < 3 && still() && !CoverUp().empty(); ++f)
+      if (!Do("frames 1")) return false;
+    if (!E() || E()->quitRequested() || !still()) return true;
+    s = S();
     checks_ += 2;
-
-    // The covers shown while an animation plays: the controllers' fields
-    // named for them (CaverObject, CaverItemOject, GreenCaver, ...). Other
-    // objects that take taps (the slot bar, a view in front of a room) stay up.
-    for (const auto& h : s->hosts)
-      for (const FieldInfo& f : h->info->fields) {
-        if (f.kind != FieldKind::Object || f.name.find("Caver") == std::string::npos) continue;
-        Node* n = engine::Binder::NodeOf(*static_cast<SceneObject*>(f.address(*h->controller)));
-        if (n && n->cover && n->ActiveInHierarchy() && coverUp_.empty()) coverUp_ = n->Path() + " (" + h->info->name + "." + f.name + ")";
-      }
-    if (!coverUp_.empty()) return Fail("the cover " + coverUp_ + " is up while nothing animates");
+    if (std::string cover = CoverUp(); !cover.empty()) return Fail("the cover " + cover + " is up while nothing animates");
     if (Reachable().empty()) return Fail("nothing can be tapped");
 
     if (engine::ControllerHost* h = s->FindHost("SaveLoadScript")) {
@@ -230,6 +226,20 @@ class Monkey {
       }
     }
     return true;
+  }
+
+  // The first cover shown while an animation plays that is up: the
+  // controllers' fields named for them (CaverObject, CaverItemOject,
+  // GreenCaver, ...). Other objects that take taps (the slot bar, a view in
+  // front of a room) stay up.
+  std::string CoverUp() const {
+    for (const auto& h : S()->hosts)
+      for (const FieldInfo& f : h->info->fields) {
+        if (f.kind != FieldKind::Object || f.name.find("Caver") == std::string::npos) continue;
+        Node* n = engine::Binder::NodeOf(*static_cast<SceneObject*>(f.address(*h->controller)));
+        if (n && n->cover && n->ActiveInHierarchy()) return n->Path() + " (" + h->info->name + "." + f.name + ")";
+      }
+    return "";
   }
 
   // Empty when the strip shows what the counters say: the selected item at
@@ -254,7 +264,7 @@ class Monkey {
   std::ostringstream out_;
   std::unique_ptr<engine::ScriptRunner> runner_;
   std::int64_t action_ = 0, checks_ = 0;
-  std::string last_, coverUp_;
+  std::string last_;
   bool verbose_ = false;
   std::map<std::string, std::int64_t> kinds_;
   std::set<std::string> held_, seen_;
