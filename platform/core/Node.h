@@ -120,6 +120,7 @@ struct Node {
   bool cover = false;  // takes taps, calls nothing
   std::vector<Action> tap;
   bool isControl = false;
+  bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
   std::unique_ptr<Animation> animation;
   std::vector<ControllerHost*> controllers;
 
