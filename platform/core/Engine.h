@@ -113,6 +113,7 @@ class Engine {
   BannerService& banners();
   RewardedService& rewarded();
   TestAdNetwork& testAds() { return *ads_; }
+  const TestAdNetwork& testAds() const { return *ads_; }
   // Runs `callback` on the main thread in step 5 of a frame; any thread may post.
   void Post(std::function<void()> callback);
   // Called after a post from another thread, so that an idle loop wakes.

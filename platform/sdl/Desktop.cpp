@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/sdl/AdsOverlay.h"
 #include "platform/sdl/DesktopApp.h"
 
 namespace sdl {
@@ -339,6 +340,7 @@ void DesktopApp::Render() {
   UpdateView();
   engine::Engine* e = engine();
   renderer_->Draw(e ? e->scene() : nullptr, view_);
+  DrawAds(sdlRenderer_, *fonts_, view_, e);
   SDL_RenderFlush(sdlRenderer_);
 }
 
@@ -508,6 +510,11 @@ void DesktopApp::OnUrl(const std::string& address) {
   if (address.rfind("https://", 0) != 0) return;
   if (std::getenv("ESCAPE_NO_BROWSER")) return;
   if (SDL_OpenURL(address.c_str()) != 0) std::cerr << "escape-room: cannot open " << address << ": " << SDL_GetError() << "\n";
+}
+
+void DesktopApp::OnAds(const std::string& line) {
+  if (!scripted_) std::cout << "ads: " << line << std::endl;
+  dirty_ = true;
 }
 
 void DesktopApp::OnQuit() {
