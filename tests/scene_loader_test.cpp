@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,176 @@ root:
   EXPECT_TRUE(p.Target.IsBound());
   EXPECT_EQ(p.Rect.localPosition(), (Vector3{5, 6, 0}));
   EXPECT_FALSE(game.Get<Probe>("/second").Target.IsBound());
+}
+
+// A content folder of scene files written by the test.
+class SceneFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ClassRegistry::Instance().Add(Probe::Info());
+    Probe::calls.clear();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("scenes-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_ / "scenes" / "parts");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / "scenes" / name) << text; }
+  // Loads scenes/Main.yaml; the errors, one a line.
+  std::string Load(testing_support::TestGame& game) {
+    std::string all;
+    for (auto& e : game.engine->LoadScene("Main")) all += e + "\n";
+    return all;
+  }
+  engine::Settings Content() {
+    engine::Settings s;
+    s.Set("content", dir_.string());
+    return s;
+  }
+  std::filesystem::path dir_;
+};
+
+// Inside [...] and {...} a placeholder is quoted: YAML reserves the braces there.
+const char* kDial = R"(name: ${name}
+pos: ["${x}", 0]
+size: [100, 100]
+tap:
+  - Probe.${handler}
+  - show: /dials/${name}/lit
+children:
+  - { name: lit, active: false }
+  - include: dial_label.yaml
+    with: { text: "dial ${name}" }
+)";
+
+TEST_F(SceneFolder, AnIncludeWithParametersIsOnePartInstantiatedManyTimes) {
+  Write("parts/dial.yaml", kDial);
+  Write("parts/dial_label.yaml", "- { name: label, size: [80, 30], draw: { shape: text, text: \"${text}\" } }\n");
+  Write("Main.yaml", R"(scene: Main
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - name: dials
+      children:
+        - include: parts/dial.yaml
+          with: { name: north, x: -240, handler: A }
+        - include: parts/dial.yaml
+          with: { name: south, x: 300, handler: B }
+)");
+  TestGame game("", Content());
+  ASSERT_EQ(Load(game), "");
+  EXPECT_EQ(game.Pos("/dials/north"), (Vector3{-240, 0, 0}));
+  EXPECT_EQ(game.Pos("/dials/south"), (Vector3{300, 0, 0}));
+  EXPECT_EQ(game.Node("/dials/south/label").drawable.text, "dial south");
+  Probe::calls.clear();
+  game.Tap("/dials/south");
+  game.Tap("/dials/north");
+  std::erase(Probe::calls, "Update");
+  EXPECT_EQ(Probe::calls, (std::vector<std::string>{"B", "A"}));
+  EXPECT_TRUE(game.Active("/dials/south/lit"));
+  EXPECT_TRUE(game.Active("/dials/north/lit"));
+}
+
+TEST_F(SceneFolder, AWholeScalarParameterKeepsItsValueAsWritten) {
+  Write("parts/box.yaml", "name: box\npos: ${where}\nsize: [10, 10]\ntap: ${actions}\n");
+  Write("Main.yaml", R"(scene: Main
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - include: parts/box.yaml
+      with: { where: [3, 4, 5], actions: [Probe.A, Probe.B] }
+)");
+  TestGame game("", Content());
+  ASSERT_EQ(Load(game), "");
+  EXPECT_EQ(game.Pos("/box"), (Vector3{3, 4, 5}));
+  Probe::calls.clear();
+  game.Tap("/box");
+  std::erase(Probe::calls, "Update");
+  EXPECT_EQ(Probe::calls, (std::vector<std::string>{"A", "B"}));
+}
+
+struct BadPart {
+  const char* what;
+  const char* main;  // the children of Main's root
+  const char* part;  // parts/p.yaml
+  const char* where;
+  const char* message;
+};
+
+void PrintTo(const BadPart& c, std::ostream* os) { *os << c.what; }
+
+class PartErrors : public SceneFolder, public ::testing::WithParamInterface<BadPart> {};
+
+TEST_P(PartErrors, NameFileLineAndProblem) {
+  const BadPart& c = GetParam();
+  Write("parts/p.yaml", c.part);
+  Write("parts/inner.yaml", "name: inner\ndraw: { shape: text, text: \"${label}\" }\nsize: [1, 1]\n");
+  Write("Main.yaml", std::string("scene: Main\nroot:\n  controllers: [{ class: Probe }]\n"
+                                 "  children:\n") + c.main);
+  TestGame game("", Content());
+  std::string all = Load(game);
+  bool found = false;
+  std::istringstream lines(all);
+  for (std::string l; std::getline(lines, l);)
+    found = found || (l.find(std::string(c.where) + ": error: ") != std::string::npos && l.find(c.message) != std::string::npos);
+  EXPECT_TRUE(found) << c.what << ":\n" << all;
+  EXPECT_EQ(game.engine->scene(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PartErrors,
+    ::testing::Values(
+        BadPart{"missing parameter", "    - { include: parts/p.yaml, with: { a: 1 } }\n",
+                "name: x${a}\npos: [\"${b}\", 0]\n", "p.yaml:2", "parameter 'b' is not given"},
+        BadPart{"placeholder without any 'with'", "    - include: parts/p.yaml\n", "name: ${a}\n", "p.yaml:1",
+                "parameter 'a' is not given"},
+        BadPart{"unknown parameter", "    - include: parts/p.yaml\n      with: { a: 1, typo: 2 }\n", "name: x${a}\n",
+                "Main.yaml:6", "unknown parameter 'typo'"},
+        BadPart{"a list spliced into a text", "    - { include: parts/p.yaml, with: { a: [1, 2] } }\n",
+                "name: x${a}\n", "p.yaml:1", "it can stand only alone"},
+        BadPart{"a nested include sees only what it is passed",
+                "    - { include: parts/p.yaml, with: { label: hi } }\n",
+                "name: outer${label}\nchildren:\n  - include: inner.yaml\n", "inner.yaml:2", "parameter 'label' is not given"},
+        BadPart{"a substituted value is checked like any other",
+                "    - { include: parts/p.yaml, with: { x: wide } }\n", "name: p\npos: [\"${x}\", 0]\n", "p.yaml:2",
+                "expected a position"},
+        BadPart{"unknown key in an include entry",
+                "    - { include: parts/p.yaml, params: { a: 1 } }\n", "name: p\n", "Main.yaml:5",
+                "an include entry holds only"},
+        BadPart{"play out of the nearest clip list", "    - include: parts/p.yaml\n",
+                "name: p\nsize: [9, 9]\ncontrollers: [{ class: Probe, clips: [a, b] }]\ntap: [{ play: 2 }]\n", "p.yaml:4", "holds 2 clip(s)"},
+        BadPart{"play with no clip list above", "    - include: parts/p.yaml\n",
+                "name: p\nanim:\n  length: 1\n  events: [{ at: 0, do: [{ play: 0 }] }]\n", "p.yaml:4",
+                "needs a controller with 'clips:'"},
+        BadPart{"play of a negative clip", "    - include: parts/p.yaml\n",
+                "name: p\nsize: [9, 9]\ntap: [{ play: -1 }]\n", "p.yaml:3", "cannot be negative"},
+        BadPart{"back on an object that is no control", "    - include: parts/p.yaml\n", "name: p\nback: true\n",
+                "p.yaml:1", "'back' marks a control"}));
+
+TEST_F(SceneFolder, PlayUsesTheNearestClipListOnTheObjectOrAbove) {
+  Write("Main.yaml", R"(scene: Main
+root:
+  controllers: [{ class: Probe, clips: [a, b] }]
+  children:
+    - name: box
+      controllers: [{ class: Probe, clips: [c, d, e] }]
+      children:
+        - { name: lid, size: [10, 10], tap: [{ play: 2 }, Probe.A@/box], back: true }
+    - name: plain
+      pos: [100, 100]
+      size: [10, 10]
+      tap: [{ play: 1 }]
+      anim: { length: 0.5, events: [{ at: 0.1, do: [{ play: 0 }] }] }
+)");
+  TestGame game("", Content());
+  ASSERT_EQ(Load(game), "");
+  game.Frames(10);
+  game.Tap("/box/lid");
+  game.Tap("/plain");
+  EXPECT_EQ(game.seen.sounds, (std::vector<std::string>{"Probe@/ clip 0", "Probe@/box clip 2", "Probe@/ clip 1"}));
+  EXPECT_NE(std::find(Probe::calls.begin(), Probe::calls.end(), "A"), Probe::calls.end());
+  EXPECT_TRUE(game.Node("/box/lid").back);
+  EXPECT_FALSE(game.Node("/plain").back);
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ void Engine::RunActions(const std::vector<Action>& actions) {
       case Action::Kind::Call: Call(*a.target, *a.handler); break;
       case Action::Kind::Show: SetActive(*a.node, true); break;
       case Action::Kind::Hide: SetActive(*a.node, false); break;
+      case Action::Kind::Play: a.sounds->Play(a.clip); break;
     }
   }
 }

@@ -52,11 +52,13 @@ struct ControllerHost;
 
 // One step of a tap control or an animation event.
 struct Action {
-  enum class Kind { Call, Show, Hide };
+  enum class Kind { Call, Show, Hide, Play };
   Kind kind = Kind::Call;
   ControllerHost* target = nullptr;  // Call
   const HandlerInfo* handler = nullptr;
   Node* node = nullptr;  // Show, Hide
+  SoundSet* sounds = nullptr;  // Play: the clip list of the nearest controller that has one
+  int clip = 0;
 };
 
 enum class Ease { Linear, In, Out, InOut, Step };

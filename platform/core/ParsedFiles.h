@@ -1,52 +1,65 @@
 #pragma once
-// Scene files parsed by yaml-cpp, kept for the life of the process: the game
-// scene is loaded again after every return from the title, and its files do
-// not change while the game runs (a changed file is read again).
+// Content files parsed into trees, kept for the life of the process: the
+// game scene is loaded again after every return from the title, and its
+// files do not change while the game runs (a changed file is read again).
 
 #include "platform/core/Internal.h"
 
-#include <filesystem>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include <yaml-cpp/yaml.h>
+#include "platform/core/Tree.h"
 
 namespace engine {
 
 class ParsedFiles {
  public:
-  struct Entry {
-    YAML::Node doc;
-    std::string error;  // the parser's message, or "cannot read"
-    int errorLine = 0;
-  };
+  using Entry = ParsedTree;
 
   static ParsedFiles& Instance();
   ~ParsedFiles();
 
   // The parsed file, parsing it now unless it is parsed (or being parsed) already.
   Entry Get(const std::string& path);
-  // Parses files side by side and waits for them.
-  void Prefetch(const std::vector<std::string>& paths);
-  // Parses files on a worker thread while the game goes on.
+  // Parses a file and every file it includes, each wave of includes side by
+  // side, and waits for them.
+  void PrefetchScene(const std::string& path);
+  // Parses these files and what they include on a worker thread while the game goes on.
   void Preload(std::vector<std::string> paths);
+  // Stops the worker at once (a parse under way is abandoned, not awaited).
+  // Runs by itself before static destruction; safe to call any number of times.
+  void StopPreloading();
   void Clear();
 
  private:
-  using Stamp = std::pair<std::filesystem::file_time_type, std::uintmax_t>;
-  std::shared_future<Entry> Slot(const std::string& path, bool async);
+  ParsedFiles() = default;
+  struct Stamp {
+    long long mtime = 0, size = -1;
+    bool operator==(const Stamp&) const = default;
+  };
+  std::shared_future<Entry> Slot(const std::string& path, bool async, const std::atomic<bool>* cancel);
+  void Work();
 
   std::mutex mutex_;
   std::map<std::string, std::pair<Stamp, std::shared_future<Entry>>> cache_;
-  std::vector<std::future<void>> background_;
+
+  // The preload worker.
+  std::condition_variable wake_;
+  std::deque<std::string> queue_;
+  std::thread worker_;
+  std::atomic<bool> cancel_{false};
 };
 
-// The file and every file it includes, found by a glance at the text (the
-// parse proper checks each include again), so they can be parsed together.
-std::vector<std::string> FilesOfScene(const std::string& path);
+// The files a parsed tree includes (those whose name is not a parameter),
+// relative to the folder of `file`.
+std::vector<std::string> IncludesOf(const Value& tree, const std::string& file);
 
 }  // namespace engine

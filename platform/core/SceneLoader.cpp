@@ -2,22 +2,28 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <type_traits>
 
-#include <yaml-cpp/yaml.h>
-
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/ParsedFiles.h"
+#include "platform/core/Tree.h"
 
 namespace engine {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Lengths and positions beyond this are mistakes: the canvas is 720 x 1280.
+constexpr float kFar = 100000;
+
+// Deeper chains of included files are refused before they can exhaust the stack.
+constexpr std::size_t kMaxIncludeDepth = 64;
 
 struct Where {
   std::string file;
@@ -30,6 +36,8 @@ struct ActionSpec {
   Action::Kind kind = Action::Kind::Call;
   std::string cls, handler, onPath;  // Call
   std::string path;                  // Show, Hide
+  Node* owner = nullptr;             // Play: the clip list is found from here up
+  int clip = 0;                      // Play
 };
 
 struct PendingActions {
@@ -61,26 +69,27 @@ class Loader {
  public:
   explicit Loader(const LoadOptions& o) : options_(o) {}
 
-  LoadResult Run(const YAML::Node& doc, const std::string& file) {
+  LoadResult Run(const Value& doc, const std::string& file) {
     auto scene = std::make_unique<Scene>();
     if (!doc.IsMap()) {
       Error({file, Line(doc)}, "a scene file must be a mapping with 'scene' and 'root'");
       return Finish(nullptr);
     }
-    for (auto kv : doc) {
-      std::string key = kv.first.as<std::string>();
-      if (key != "scene" && key != "root") Error({file, Line(kv.first)}, "unknown key '" + key + "'");
-    }
-    if (!doc["scene"] || !doc["scene"].IsScalar()) Error({file, Line(doc)}, "missing 'scene: NAME'");
-    else scene->name = doc["scene"].as<std::string>();
+    ForKeys(doc, file, [&](const std::string& key, const Value& k, const Value&) {
+      if (key != "scene" && key != "root") Error({file, Line(k)}, "unknown key '" + key + "'");
+    });
+    const Value* name = doc.Find("scene");
+    const Value* root = doc.Find("root");
+    if (!name || !name->IsScalar()) Error({file, Line(doc)}, "missing 'scene: NAME'");
+    else scene->name = name->text;
     scene->root = std::make_unique<Node>();
     scene->root->file = file;
-    if (!doc["root"] || !doc["root"].IsMap()) {
+    if (!root || !root->IsMap()) {
       Error({file, Line(doc)}, "missing 'root:' object");
       return Finish(nullptr);
     }
     stack_.push_back(Canonical(file));
-    ParseNode(doc["root"], *scene->root, file, true);
+    ParseNode(*root, *scene->root, file, true);
     scene_ = scene.get();
     Resolve();
     return Finish(errors_.empty() ? std::move(scene) : nullptr);
@@ -91,7 +100,7 @@ class Loader {
   }
 
  private:
-  static int Line(const YAML::Node& n) { return n.Mark().line + 1; }
+  static int Line(const Value& n) { return n.line; }
   static std::string Canonical(const std::string& f) {
     std::error_code ec;
     auto c = fs::weakly_canonical(f, ec);
@@ -100,12 +109,24 @@ class Loader {
 
   LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
 
-  // Scalars are converted by hand: yaml-cpp's as<float>() goes through a
-  // stream and dominates the load time of a large scene.
+  // Calls fn(key, keyValue, value) for each entry of a mapping whose key is a
+  // plain name; any other key is an error.
+  template <class Fn>
+  void ForKeys(const Value& map, const std::string& file, Fn&& fn) {
+    for (std::size_t i = 0; i < map.keys.size(); ++i) {
+      if (!map.keys[i].IsScalar()) {
+        Error({file, Line(map.keys[i])}, "a key must be a plain name, not a list or mapping");
+        continue;
+      }
+      fn(map.keys[i].text, map.keys[i], map.items[i]);
+    }
+  }
+
+  // Scalars are converted by hand, without streams: a large scene has many.
   template <class T>
-  std::optional<T> Scalar(const YAML::Node& n, const std::string& file, const char* what) {
+  std::optional<T> Scalar(const Value& n, const std::string& file, const char* what) {
     if (n.IsScalar()) {
-      const std::string& text = n.Scalar();
+      const std::string& text = n.text;
       if constexpr (std::is_same_v<T, std::string>) {
         return text;
       } else if constexpr (std::is_same_v<T, bool>) {
@@ -115,30 +136,49 @@ class Loader {
         T v{};
         const char* end = text.data() + text.size();
         auto [p, ec] = std::from_chars(text.data(), end, v);
-        if (ec == std::errc() && p == end && !text.empty()) return v;
+        bool finite = true;
+        if constexpr (std::is_floating_point_v<T>) finite = std::isfinite(v);
+        if (ec == std::errc() && p == end && !text.empty() && finite) return v;
       }
     }
     Error({file, Line(n)}, std::string("expected ") + what);
     return std::nullopt;
   }
 
+  // A number that must lie in [lo, hi]: out of range, nothing the player can
+  // reach would show.
+  std::optional<float> Number(const Value& n, const std::string& file, const char* what, float lo, float hi) {
+    auto f = Scalar<float>(n, file, what);
+    if (f && (*f < lo || *f > hi)) {
+      Error({file, Line(n)}, std::string(what) + " must lie within " + Text(lo) + ".." + Text(hi) + ", got " + n.text);
+      return std::nullopt;
+    }
+    return f;
+  }
+
+  static std::string Text(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+  }
+
   // [x, y] or [x, y, z]
-  std::optional<std::vector<float>> Numbers(const YAML::Node& n, const std::string& file, std::size_t lo,
-                                            std::size_t hi, const char* what) {
-    if (!n.IsSequence() || n.size() < lo || n.size() > hi) {
+  std::optional<std::vector<float>> Numbers(const Value& n, const std::string& file, std::size_t lo,
+                                            std::size_t hi, const char* what, float min = -kFar, float max = kFar) {
+    if (!n.IsList() || n.size() < lo || n.size() > hi) {
       Error({file, Line(n)}, std::string("expected ") + what);
       return std::nullopt;
     }
     std::vector<float> out;
-    for (auto v : n) {
-      auto f = Scalar<float>(v, file, what);
+    for (auto& v : n.items) {
+      auto f = Number(v, file, what, min, max);
       if (!f) return std::nullopt;
       out.push_back(*f);
     }
     return out;
   }
 
-  std::optional<Color> ParseColor(const YAML::Node& n, const std::string& file) {
+  std::optional<Color> ParseColor(const Value& n, const std::string& file) {
     auto s = Scalar<std::string>(n, file, "a colour #rrggbb or #rrggbbaa");
     if (!s) return std::nullopt;
     auto hex = [](char c) -> int {
@@ -163,37 +203,156 @@ class Loader {
     return Color{parts[0], parts[1], parts[2], parts[3]};
   }
 
-  void ParseChildren(const YAML::Node& list, Node& parent, const std::string& file) {
-    if (!list.IsSequence()) {
+  void ParseChildren(const Value& list, Node& parent, const std::string& file) {
+    if (!list.IsList()) {
       Error({file, Line(list)}, "'children' must be a list of objects");
       return;
     }
-    for (auto item : list) {
-      if (item.IsMap() && item["include"]) {
+    for (auto& item : list.items) {
+      if (item.IsMap() && item.Find("include")) {
         Include(item, parent, file);
         continue;
       }
       auto child = std::make_unique<Node>();
       child->parent = &parent;
       if (ParseNode(item, *child, file, false)) AddChild(parent, std::move(child));
+      else rejected_.push_back(std::move(child));
     }
   }
 
   void AddChild(Node& parent, std::unique_ptr<Node> child) {
-    for (auto& c : parent.children)
-      if (c->name == child->name) {
-        Error({child->file, child->line}, "two objects named '" + child->name + "' under " + parent.Path() +
-                                              " (the other at line " + std::to_string(c->line) + ")");
-        return;
-      }
+    auto [it, fresh] = names_.try_emplace({&parent, child->name}, child.get());
+    if (!fresh) {
+      Error({child->file, child->line}, "two objects named '" + child->name + "' under " + parent.Path() +
+                                            " (the other at line " + std::to_string(it->second->line) + ")");
+      // Kept alive: references into it are queued already, and the scene is refused anyway.
+      rejected_.push_back(std::move(child));
+      return;
+    }
     parent.children.push_back(std::move(child));
   }
 
-  void Include(const YAML::Node& item, Node& parent, const std::string& file) {
-    if (item.size() != 1) Error({file, Line(item)}, "an include entry holds only 'include: FILE'");
-    auto rel = Scalar<std::string>(item["include"], file, "a file name after 'include'");
+  // The parameters of one instance of an included file.
+  struct Params {
+    std::vector<std::pair<std::string, const Value*>> values;
+    std::vector<bool> used;
+    std::string file;  // the included file, for errors
+    const Value* Get(const std::string& name, int line, Loader& l) {
+      for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i].first == name) {
+          used[i] = true;
+          return values[i].second;
+        }
+      l.Error({file, line}, "parameter '" + name + "' is not given (add it to the include's 'with:')");
+      return nullptr;
+    }
+  };
+
+  static bool HasPlaceholders(const Value& v) {
+    if (v.IsScalar()) return v.text.find("${") != std::string::npos;
+    for (auto& k : v.keys)
+      if (HasPlaceholders(k)) return true;
+    for (auto& i : v.items)
+      if (HasPlaceholders(i)) return true;
+    return false;
+  }
+
+  static void SetLines(Value& v, int line) {
+    v.line = line;
+    for (auto& k : v.keys) SetLines(k, line);
+    for (auto& i : v.items) SetLines(i, line);
+  }
+
+  // A copy of an included tree with its ${name} placeholders replaced.
+  Value Substitute(const Value& in, Params& p) {
+    if (!in.IsScalar()) {
+      Value out;
+      out.kind = in.kind;
+      out.line = in.line;
+      out.keys.reserve(in.keys.size());
+      out.items.reserve(in.items.size());
+      for (auto& k : in.keys) out.keys.push_back(Substitute(k, p));
+      for (auto& i : in.items) out.items.push_back(Substitute(i, p));
+      return out;
+    }
+    const std::string& t = in.text;
+    if (t.find("${") == std::string::npos) return in;
+    // A scalar that is a placeholder alone takes the value as written.
+    if (t.size() > 3 && t.rfind("${", 0) == 0 && t.back() == '}' && t.find('}') == t.size() - 1) {
+      const Value* v = p.Get(t.substr(2, t.size() - 3), in.line, *this);
+      if (!v) return in;
+      Value out = *v;
+      SetLines(out, in.line);
+      return out;
+    }
+    Value out = in;
+    out.text.clear();
+    std::size_t at = 0;
+    while (at < t.size()) {
+      std::size_t open = t.find("${", at);
+      if (open == std::string::npos) {
+        out.text.append(t, at, std::string::npos);
+        break;
+      }
+      out.text.append(t, at, open - at);
+      std::size_t close = t.find('}', open);
+      if (close == std::string::npos) {
+        Error({p.file, in.line}, "'${' without its closing '}' in '" + t + "'");
+        return in;
+      }
+      std::string name = t.substr(open + 2, close - open - 2);
+      const Value* v = p.Get(name, in.line, *this);
+      if (v && !v->IsScalar()) {
+        Error({p.file, in.line}, "parameter '" + name + "' is a list or mapping; it can stand only alone, as '${" +
+                                     name + "}'");
+        v = nullptr;
+      }
+      if (v) out.text += v->text;
+      at = close + 1;
+    }
+    return out;
+  }
+
+  void Include(const Value& item, Node& parent, const std::string& file) {
+    const Value* with = nullptr;
+    ForKeys(item, file, [&](const std::string& key, const Value& k, const Value& v) {
+      if (key == "with") with = &v;
+      else if (key != "include")
+        Error({file, Line(k)}, "an include entry holds only 'include: FILE' and 'with: {PARAM: VALUE, ...}'");
+    });
+    auto rel = Scalar<std::string>(*item.Find("include"), file, "a file name after 'include'");
     if (!rel) return;
-    std::string path = (fs::path(file).parent_path() / *rel).string();
+    Params params;
+    params.file = (fs::path(file).parent_path() / *rel).string();
+    if (with) {
+      if (!with->IsMap()) {
+        Error({file, Line(*with)}, "'with' maps parameter names to values");
+        return;
+      }
+      bool ok = true;
+      ForKeys(*with, file, [&](const std::string& key, const Value& k, const Value& v) {
+        bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+        if (!plain) {
+          Error({file, Line(k)}, "a parameter name is letters, digits and '_'; got '" + key + "'");
+          ok = false;
+        }
+        for (auto& [name, _] : params.values)
+          if (name == key) {
+            Error({file, Line(k)}, "parameter '" + key + "' is given twice");
+            ok = false;
+          }
+        params.values.push_back({key, &v});
+        params.used.push_back(false);
+      });
+      if (!ok) return;
+    }
+    const std::string& path = params.file;
+    if (stack_.size() > kMaxIncludeDepth) {
+      Error({file, Line(item)}, "includes nested more than " + std::to_string(kMaxIncludeDepth) + " files deep");
+      return;
+    }
     std::string canon = Canonical(path);
     if (std::find(stack_.begin(), stack_.end(), canon) != stack_.end()) {
       Error({file, Line(item)}, "'" + *rel + "' includes itself");
@@ -208,21 +367,34 @@ class Loader {
       Error({path, entry.errorLine}, entry.error);
       return;
     }
-    const YAML::Node& doc = entry.doc;
+    const Value* doc = entry.root.get();
+    Value instance;
+    if (with || HasPlaceholders(*doc)) {
+      std::size_t before = errors_.size();
+      instance = Substitute(*doc, params);
+      for (std::size_t i = 0; i < params.values.size(); ++i)
+        if (!params.used[i])
+          Error({file, Line(*with->Find(params.values[i].first))},
+                "unknown parameter '" + params.values[i].first + "': '" + *rel + "' has no ${" +
+                    params.values[i].first + "}");
+      if (errors_.size() != before) return;
+      doc = &instance;
+    }
     stack_.push_back(canon);
-    if (doc.IsMap()) {
+    if (doc->IsMap()) {
       auto child = std::make_unique<Node>();
       child->parent = &parent;
-      if (ParseNode(doc, *child, path, false)) AddChild(parent, std::move(child));
-    } else if (doc.IsSequence()) {
-      ParseChildren(doc, parent, path);
+      if (ParseNode(*doc, *child, path, false)) AddChild(parent, std::move(child));
+      else rejected_.push_back(std::move(child));
+    } else if (doc->IsList()) {
+      ParseChildren(*doc, parent, path);
     } else {
       Error({path, 1}, "an included file holds one object or a list of objects");
     }
     stack_.pop_back();
   }
 
-  bool ParseNode(const YAML::Node& y, Node& n, const std::string& file, bool isRoot) {
+  bool ParseNode(const Value& y, Node& n, const std::string& file, bool isRoot) {
     n.file = file;
     n.line = Line(y);
     if (!y.IsMap()) {
@@ -230,11 +402,9 @@ class Loader {
       return false;
     }
     // One pass over the keys; what needs the whole object comes after.
-    std::optional<YAML::Node> draw, tap, anim, controllers, children;
+    const Value *draw = nullptr, *tap = nullptr, *anim = nullptr, *controllers = nullptr, *children = nullptr;
     bool named = false;
-    for (auto kv : y) {
-      const std::string& key = kv.first.Scalar();
-      const YAML::Node& v = kv.second;
+    ForKeys(y, file, [&](const std::string& key, const Value& k, const Value& v) {
       if (key == "name") {
         if (auto s = Scalar<std::string>(v, file, "a name")) n.name = *s, named = true;
       } else if (key == "active") {
@@ -243,40 +413,42 @@ class Loader {
         if (auto p = Numbers(v, file, 2, 3, "a position [x, y] or [x, y, z]"))
           n.position = {(*p)[0], (*p)[1], p->size() > 2 ? (*p)[2] : 0.f};
       } else if (key == "size") {
-        if (auto p = Numbers(v, file, 2, 2, "a size [w, h]")) {
+        if (auto p = Numbers(v, file, 2, 2, "a size [w, h]", 0, kFar)) {
           n.size = {(*p)[0], (*p)[1]};
           n.hasSize = true;
         }
       } else if (key == "pivot") {
-        if (auto p = Numbers(v, file, 2, 2, "a pivot [px, py]")) n.pivot = {(*p)[0], (*p)[1]};
+        if (auto p = Numbers(v, file, 2, 2, "a pivot [px, py]", -100, 100)) n.pivot = {(*p)[0], (*p)[1]};
       } else if (key == "scale") {
-        if (v.IsSequence()) {
-          if (auto p = Numbers(v, file, 2, 2, "a scale s or [sx, sy]")) n.scaleX = (*p)[0], n.scaleY = (*p)[1];
-        } else if (auto f = Scalar<float>(v, file, "a scale s or [sx, sy]")) {
+        if (v.IsList()) {
+          if (auto p = Numbers(v, file, 2, 2, "a scale s or [sx, sy]", -1000, 1000)) n.scaleX = (*p)[0], n.scaleY = (*p)[1];
+        } else if (auto f = Number(v, file, "a scale s or [sx, sy]", -1000, 1000)) {
           n.scaleX = n.scaleY = *f;
         }
       } else if (key == "alpha") {
-        if (auto f = Scalar<float>(v, file, "an alpha 0..1")) n.alpha = *f;
+        if (auto f = Number(v, file, "an alpha", 0, 1)) n.alpha = *f;
       } else if (key == "rotation") {
-        if (auto f = Scalar<float>(v, file, "a rotation in degrees")) n.rotation = *f;
+        if (auto f = Number(v, file, "a rotation in degrees", -kFar, kFar)) n.rotation = *f;
       } else if (key == "mask") {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.mask = *b;
       } else if (key == "cover") {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.cover = *b;
+      } else if (key == "back") {
+        if (auto b = Scalar<bool>(v, file, "true or false")) n.back = *b;
       } else if (key == "draw") {
-        draw = v;
+        draw = &v;
       } else if (key == "tap") {
-        tap = v;
+        tap = &v;
       } else if (key == "anim") {
-        anim = v;
+        anim = &v;
       } else if (key == "controllers") {
-        controllers = v;
+        controllers = &v;
       } else if (key == "children") {
-        children = v;
+        children = &v;
       } else {
-        Error({file, Line(kv.first)}, "unknown key '" + key + "'");
+        Error({file, Line(k)}, "unknown key '" + key + "'");
       }
-    }
+    });
     if (!named && !isRoot) {
       Error({file, Line(y)}, "an object needs a 'name'");
       return false;
@@ -288,8 +460,9 @@ class Loader {
     if (draw) ParseDraw(*draw, n, file);
     if (tap) {
       n.isControl = true;
-      ParseActions(*tap, n.tap, file);
+      ParseActions(*tap, n.tap, n, file);
     }
+    if (n.back && !tap) Error({file, Line(y)}, "'back' marks a control; '" + n.name + "' has no 'tap'");
     if ((n.isControl || n.cover || n.mask) && !n.hasSize)
       Error({file, Line(y)}, "'" + n.name + "' is a control, cover or mask and needs a 'size'");
     if (anim) ParseAnim(*anim, n, file);
@@ -298,7 +471,7 @@ class Loader {
     return true;
   }
 
-  void ParseDraw(const YAML::Node& d, Node& n, const std::string& file) {
+  void ParseDraw(const Value& d, Node& n, const std::string& file) {
     if (!d.IsMap()) {
       Error({file, Line(d)}, "'draw' must be a mapping with a 'shape'");
       return;
@@ -308,9 +481,7 @@ class Loader {
                                                           {"text", Shape::Text},       {"image", Shape::Image}};
     Drawable& dr = n.drawable;
     std::string shape;
-    for (auto kv : d) {
-      const std::string& key = kv.first.Scalar();
-      const YAML::Node& v = kv.second;
+    ForKeys(d, file, [&](const std::string& key, const Value& k, const Value& v) {
       if (key == "shape") {
         if (auto s = Scalar<std::string>(v, file, "a shape")) shape = *s;
       } else if (key == "fill") {
@@ -320,11 +491,11 @@ class Loader {
       } else if (key == "color") {
         if (auto c = ParseColor(v, file)) dr.textColor = *c;
       } else if (key == "width") {
-        if (auto f = Scalar<float>(v, file, "a line width")) dr.strokeWidth = *f;
+        if (auto f = Number(v, file, "a line width", 0, 1000)) dr.strokeWidth = *f;
       } else if (key == "radius") {
-        if (auto f = Scalar<float>(v, file, "a corner radius")) dr.radius = *f;
+        if (auto f = Number(v, file, "a corner radius", 0, kFar)) dr.radius = *f;
       } else if (key == "font") {
-        if (auto f = Scalar<float>(v, file, "a font size")) dr.fontSize = *f;
+        if (auto f = Number(v, file, "a font size", 1, 1000)) dr.fontSize = *f;
       } else if (key == "text") {
         if (auto s = Scalar<std::string>(v, file, "a text")) dr.text = *s;
       } else if (key == "wrap") {
@@ -346,14 +517,14 @@ class Loader {
         else if (s && *s == "bottom") dr.valign = VAlign::Bottom;
         else if (s) Error({file, Line(v)}, "valign is top, middle or bottom, got '" + *s + "'");
       } else if (key == "points") {
-        if (!v.IsSequence()) Error({file, Line(v)}, "points must be a list of [x, y]");
+        if (!v.IsList()) Error({file, Line(v)}, "points must be a list of [x, y]");
         else
-          for (auto p : v)
+          for (auto& p : v.items)
             if (auto xy = Numbers(p, file, 2, 2, "a point [x, y]")) dr.points.push_back({(*xy)[0], (*xy)[1]});
       } else {
-        Error({file, Line(kv.first)}, "unknown drawing key '" + key + "'");
+        Error({file, Line(k)}, "unknown drawing key '" + key + "'");
       }
-    }
+    });
     if (!kShapes.count(shape)) {
       Error({file, Line(d)}, "'draw' needs a shape: rect, ellipse, polygon, line, text or image");
       return;
@@ -365,34 +536,47 @@ class Loader {
     if (dr.shape == Shape::Image && dr.image.empty()) Error({file, Line(d)}, "an image needs 'image: PATH'");
   }
 
-  void ParseActions(const YAML::Node& list, std::vector<Action>& dest, const std::string& file) {
+  // `owner` is the object whose tap or animation runs the actions.
+  void ParseActions(const Value& list, std::vector<Action>& dest, Node& owner, const std::string& file) {
     PendingActions pending{&dest, {}};
-    if (!list.IsSequence()) {
+    if (!list.IsList()) {
       Error({file, Line(list)}, "expected a list of actions");
       return;
     }
-    for (auto a : list) {
+    static const char* kForms = "expected an action Class.Handler[@PATH], show: PATH, hide: PATH or play: CLIP";
+    for (auto& a : list.items) {
       ActionSpec s;
       s.at = {file, Line(a)};
+      s.owner = &owner;
       if (a.IsScalar()) {
-        std::string text = a.as<std::string>();
+        const std::string& text = a.text;
         auto at = text.find('@');
         std::string call = text.substr(0, at);
         if (at != std::string::npos) s.onPath = text.substr(at + 1);
         auto dot = call.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == call.size()) {
-          Error(s.at, "expected an action Class.Handler[@PATH], show: PATH or hide: PATH; got '" + text + "'");
+          Error(s.at, std::string(kForms) + "; got '" + text + "'");
           continue;
         }
         s.cls = call.substr(0, dot);
         s.handler = call.substr(dot + 1);
-      } else if (a.IsMap() && a.size() == 1 && (a["show"] || a["hide"])) {
-        s.kind = a["show"] ? Action::Kind::Show : Action::Kind::Hide;
-        auto p = Scalar<std::string>(a["show"] ? a["show"] : a["hide"], file, "an object path");
+      } else if (a.IsMap() && a.size() == 1 && a.keys[0].IsScalar() &&
+                 (a.keys[0].text == "show" || a.keys[0].text == "hide")) {
+        s.kind = a.keys[0].text == "show" ? Action::Kind::Show : Action::Kind::Hide;
+        auto p = Scalar<std::string>(a.items[0], file, "an object path");
         if (!p) continue;
         s.path = *p;
+      } else if (a.IsMap() && a.size() == 1 && a.keys[0].IsScalar() && a.keys[0].text == "play") {
+        s.kind = Action::Kind::Play;
+        auto n = Scalar<int>(a.items[0], file, "a clip number 0, 1, ...");
+        if (!n) continue;
+        if (*n < 0) {
+          Error(s.at, "a clip number cannot be negative");
+          continue;
+        }
+        s.clip = *n;
       } else {
-        Error(s.at, "expected an action Class.Handler[@PATH], show: PATH or hide: PATH");
+        Error(s.at, kForms);
         continue;
       }
       pending.refs.push_back(std::move(s));
@@ -400,24 +584,26 @@ class Loader {
     actions_.push_back(std::move(pending));
   }
 
-  void ParseAnim(const YAML::Node& y, Node& n, const std::string& file) {
+  void ParseAnim(const Value& y, Node& n, const std::string& file) {
     if (!y.IsMap()) {
       Error({file, Line(y)}, "'anim' must be a mapping");
       return;
     }
-    for (auto kv : y) {
-      std::string key = kv.first.as<std::string>();
+    ForKeys(y, file, [&](const std::string& key, const Value& k, const Value&) {
       if (key != "length" && key != "loop" && key != "tracks" && key != "events")
-        Error({file, Line(kv.first)}, "unknown animation key '" + key + "'");
-    }
+        Error({file, Line(k)}, "unknown animation key '" + key + "'");
+    });
     auto a = std::make_unique<Animation>();
-    if (auto f = y["length"] ? Scalar<float>(y["length"], file, "a length in seconds") : std::nullopt) a->length = *f;
+    const Value* length = y.Find("length");
+    if (auto f = length ? Number(*length, file, "a length in seconds", 0, 3600) : std::nullopt) a->length = *f;
     else Error({file, Line(y)}, "an animation needs a 'length' in seconds");
     if (a->length < 0) Error({file, Line(y)}, "an animation's length cannot be negative");
-    if (y["loop"]) if (auto b = Scalar<bool>(y["loop"], file, "true or false")) a->loop = *b;
-    if (y["tracks"]) {
-      a->tracks.reserve(y["tracks"].size());
-      for (auto t : y["tracks"]) {
+    if (const Value* loop = y.Find("loop"))
+      if (auto b = Scalar<bool>(*loop, file, "true or false")) a->loop = *b;
+    if (const Value* tracks = y.Find("tracks")) {
+      if (!tracks->IsList()) Error({file, Line(*tracks)}, "'tracks' must be a list of tracks");
+      a->tracks.reserve(tracks->items.size());
+      for (auto& t : tracks->items) {
         if (!t.IsMap()) {
           Error({file, Line(t)}, "a track is a mapping with prop and keys");
           continue;
@@ -426,24 +612,26 @@ class Loader {
         static const std::map<std::string, Prop> kProps = {
             {"x", Prop::X},           {"y", Prop::Y},           {"alpha", Prop::Alpha},      {"scale", Prop::Scale},
             {"scalex", Prop::ScaleX}, {"scaley", Prop::ScaleY}, {"rotation", Prop::Rotation}};
-        auto prop = t["prop"] ? Scalar<std::string>(t["prop"], file, "a property") : std::nullopt;
+        const Value* propV = t.Find("prop");
+        auto prop = propV ? Scalar<std::string>(*propV, file, "a property") : std::nullopt;
         if (!prop || !kProps.count(*prop)) {
           Error({file, Line(t)}, "a track's prop is x, y, alpha, scale, scalex, scaley or rotation");
           continue;
         }
         tr.prop = kProps.at(*prop);
-        if (!t["keys"] || !t["keys"].IsSequence() || t["keys"].size() == 0) {
+        const Value* keys = t.Find("keys");
+        if (!keys || !keys->IsList() || keys->size() == 0) {
           Error({file, Line(t)}, "a track needs keys: [[time, value], ...]");
           continue;
         }
-        for (auto k : t["keys"]) {
-          if (!k.IsSequence() || k.size() < 2 || k.size() > 3) {
+        for (auto& k : keys->items) {
+          if (!k.IsList() || k.size() < 2 || k.size() > 3) {
             Error({file, Line(k)}, "a key is [time, value] or [time, value, ease]");
             continue;
           }
           Key key;
-          auto tm = Scalar<float>(k[0], file, "a time");
-          auto v = Scalar<float>(k[1], file, "a value");
+          auto tm = Number(k.items[0], file, "a key time", 0, 3600);
+          auto v = Number(k.items[1], file, "a key value", -kFar, kFar);
           if (!tm || !v) continue;
           key.time = *tm;
           key.value = *v;
@@ -451,7 +639,7 @@ class Loader {
             static const std::map<std::string, Ease> kEase = {{"linear", Ease::Linear}, {"in", Ease::In},
                                                                {"out", Ease::Out},       {"inout", Ease::InOut},
                                                                {"step", Ease::Step}};
-            auto e = Scalar<std::string>(k[2], file, "an ease");
+            auto e = Scalar<std::string>(k.items[2], file, "an ease");
             if (!e || !kEase.count(*e)) Error({file, Line(k)}, "ease is linear, in, out, inout or step");
             else key.ease = kEase.at(*e);
           }
@@ -460,66 +648,65 @@ class Loader {
           tr.keys.push_back(key);
         }
         a->tracks.push_back(tr);
-        if (t["target"])
-          if (auto p = Scalar<std::string>(t["target"], file, "an object path"))
+        if (const Value* target = t.Find("target"))
+          if (auto p = Scalar<std::string>(*target, file, "an object path"))
             tracks_.push_back({&a->tracks.back(), *p, {file, Line(t)}});
       }
     }
-    if (y["events"]) {
-      std::vector<std::pair<float, YAML::Node>> evs;
-      for (auto e : y["events"]) {
-        auto at = e.IsMap() && e["at"] ? Scalar<float>(e["at"], file, "a time") : std::nullopt;
-        if (!at || !e["do"]) {
+    if (const Value* events = y.Find("events")) {
+      if (!events->IsList()) Error({file, Line(*events)}, "'events' must be a list of { at: SECONDS, do: [actions] }");
+      std::vector<std::pair<float, const Value*>> evs;
+      for (auto& e : events->items) {
+        const Value* atV = e.IsMap() ? e.Find("at") : nullptr;
+        const Value* what = e.IsMap() ? e.Find("do") : nullptr;
+        auto at = atV ? Scalar<float>(*atV, file, "a time") : std::nullopt;
+        if (!at || !what) {
           Error({file, Line(e)}, "an event is { at: SECONDS, do: [actions] }");
           continue;
         }
         if (*at < 0 || *at > a->length) Error({file, Line(e)}, "an event's time must lie within the animation");
-        evs.push_back({*at, e["do"]});
+        evs.push_back({*at, what});
       }
-      // Sort positions, not the YAML nodes: assigning a YAML::Node writes
-      // through to the node it refers to.
-      std::vector<std::size_t> order(evs.size());
-      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return evs[l].first < evs[r].first; });
+      std::stable_sort(evs.begin(), evs.end(), [](auto& l, auto& r) { return l.first < r.first; });
       a->events.resize(evs.size());
-      for (std::size_t i = 0; i < order.size(); ++i) {
-        a->events[i].time = evs[order[i]].first;
-        ParseActions(evs[order[i]].second, a->events[i].actions, file);
+      for (std::size_t i = 0; i < evs.size(); ++i) {
+        a->events[i].time = evs[i].first;
+        ParseActions(*evs[i].second, a->events[i].actions, n, file);
       }
     }
     n.animation = std::move(a);
   }
 
-  void ParseControllers(const YAML::Node& list, Node& n, const std::string& file) {
-    if (!list.IsSequence()) {
+  void ParseControllers(const Value& list, Node& n, const std::string& file) {
+    if (!list.IsList()) {
       Error({file, Line(list)}, "'controllers' must be a list");
       return;
     }
-    for (auto c : list) {
+    for (auto& c : list.items) {
       ControllerSpec s{&n, {file, Line(c)}, {}, {}, {}, {}};
-      if (!c.IsMap() || !c["class"]) {
+      const Value* cls = c.IsMap() ? c.Find("class") : nullptr;
+      if (!cls) {
         Error(s.at, "a controller is { class: NAME, fields: {...}, clips: [...] }");
         continue;
       }
-      for (auto kv : c) {
-        std::string key = kv.first.as<std::string>();
+      ForKeys(c, file, [&](const std::string& key, const Value& k, const Value&) {
         if (key != "class" && key != "fields" && key != "clips")
-          Error({file, Line(kv.first)}, "unknown controller key '" + key + "'");
-      }
-      if (auto cls = Scalar<std::string>(c["class"], file, "a class name")) s.cls = *cls;
-      if (c["fields"]) {
-        if (!c["fields"].IsMap()) Error({file, Line(c["fields"])}, "'fields' maps field names to object paths");
+          Error({file, Line(k)}, "unknown controller key '" + key + "'");
+      });
+      if (auto name = Scalar<std::string>(*cls, file, "a class name")) s.cls = *name;
+      if (const Value* fields = c.Find("fields")) {
+        if (!fields->IsMap()) Error({file, Line(*fields)}, "'fields' maps field names to object paths");
         else
-          for (auto kv : c["fields"])
-            if (auto p = Scalar<std::string>(kv.second, file, "an object path"))
-              s.fields.push_back({kv.first.as<std::string>(), {*p, {file, Line(kv.first)}}});
+          ForKeys(*fields, file, [&](const std::string& key, const Value& k, const Value& v) {
+            if (auto p = Scalar<std::string>(v, file, "an object path")) s.fields.push_back({key, {*p, {file, Line(k)}}});
+          });
       }
-      if (c["clips"]) {
-        s.clipsAt = {file, Line(c["clips"])};
+      if (const Value* clipsV = c.Find("clips")) {
+        s.clipsAt = {file, Line(*clipsV)};
         std::vector<std::string> clips;
-        if (!c["clips"].IsSequence()) Error(s.clipsAt, "'clips' is a list of clip names");
+        if (!clipsV->IsList()) Error(s.clipsAt, "'clips' is a list of clip names");
         else
-          for (auto k : c["clips"])
+          for (auto& k : clipsV->items)
             if (auto name = Scalar<std::string>(k, file, "a clip name")) clips.push_back(*name);
         s.clips = std::move(clips);
       }
@@ -591,7 +778,9 @@ class Loader {
           if (s.clips->size() < clipsField->clipsNeeded)
             Error(s.clipsAt, info->name + " plays clip " + std::to_string(clipsField->clipsNeeded - 1) +
                                  " but this list holds " + std::to_string(s.clips->size()) + " clip(s)");
-          Binder::Bind(*static_cast<SoundSet*>(clipsField->address(*host->controller)), *s.clips, owner);
+          auto* sounds = static_cast<SoundSet*>(clipsField->address(*host->controller));
+          Binder::Bind(*sounds, *s.clips, owner);
+          clipLists_[host.get()] = {sounds, s.clips->size()};
         }
       }
       s.node->controllers.push_back(host.get());
@@ -601,6 +790,10 @@ class Loader {
       for (auto& s : p.refs) {
         Action a;
         a.kind = s.kind;
+        if (s.kind == Action::Kind::Play) {
+          if (ResolvePlay(s, a)) p.dest->push_back(a);
+          continue;
+        }
         if (s.kind != Action::Kind::Call) {
           a.node = FindPath(s.path, s.at, "");
           if (!a.node) continue;
@@ -648,9 +841,32 @@ class Loader {
     for (auto& t : tracks_) t.track->target = FindPath(t.path, t.at, "animation target");
   }
 
+  // The nearest controller with a clip list, on the acting object or above it.
+  bool ResolvePlay(const ActionSpec& s, Action& a) {
+    for (const Node* n = s.owner; n; n = n->parent)
+      for (ControllerHost* h : n->controllers) {
+        auto it = clipLists_.find(h);
+        if (it == clipLists_.end()) continue;
+        if (static_cast<std::size_t>(s.clip) >= it->second.second) {
+          Error(s.at, "play: " + std::to_string(s.clip) + " but the clip list of " + h->Label() + " holds " +
+                          std::to_string(it->second.second) + " clip(s)");
+          return false;
+        }
+        a.sounds = it->second.first;
+        a.clip = s.clip;
+        return true;
+      }
+    Error(s.at, "play: " + std::to_string(s.clip) + " needs a controller with 'clips:' on " + s.owner->Path() +
+                    " or above it");
+    return false;
+  }
+
   const LoadOptions& options_;
   Scene* scene_ = nullptr;
+  std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
   std::vector<std::string> stack_;  // files being read, to refuse include cycles
+  std::map<std::pair<const Node*, std::string>, const Node*> names_;  // each parent's children by name
+  std::vector<std::unique_ptr<Node>> rejected_;
   std::vector<PendingActions> actions_;
   std::vector<PendingTrack> tracks_;
   std::vector<ControllerSpec> controllers_;
@@ -660,21 +876,17 @@ class Loader {
 }  // namespace
 
 LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options) {
-  YAML::Node doc;
-  try {
-    doc = YAML::Load(yaml);
-  } catch (const YAML::Exception& e) {
-    return {nullptr, {file + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg}};
-  }
-  return Loader(options).Run(doc, file);
+  ParsedTree doc = ParseYamlText(yaml);
+  if (!doc.root) return {nullptr, {file + ":" + std::to_string(doc.errorLine) + ": error: " + doc.error}};
+  return Loader(options).Run(*doc.root, file);
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
-  ParsedFiles::Instance().Prefetch(FilesOfScene(path));
+  ParsedFiles::Instance().PrefetchScene(path);
   ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
   if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
   if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
-  return Loader(options).Run(top.doc, path);
+  return Loader(options).Run(*top.root, path);
 }
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {
@@ -684,12 +896,13 @@ std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::st
     if (errors) errors->push_back(path + ":" + std::to_string(e.errorLine) + ": error: " + e.error);
     return names;
   }
-  const YAML::Node& doc = e.doc;
-  if (!doc.IsMap() || !doc["sounds"] || !doc["sounds"].IsMap()) {
+  const Value* sounds = e.root->IsMap() ? e.root->Find("sounds") : nullptr;
+  if (!sounds || !sounds->IsMap()) {
     if (errors) errors->push_back(path + ":1: error: a sound catalogue is a mapping 'sounds:' of clip names");
     return names;
   }
-  for (auto kv : doc["sounds"]) names.insert(kv.first.as<std::string>());
+  for (auto& k : sounds->keys)
+    if (k.IsScalar()) names.insert(k.text);
   return names;
 }
 

@@ -3,28 +3,28 @@
 #include <charconv>
 #include <stdexcept>
 
-#include <yaml-cpp/yaml.h>
+#include "platform/core/Tree.h"
 
 namespace engine {
 
 Settings Settings::Load(const std::string& path) {
   Settings s;
-  YAML::Node root;
-  try {
-    root = YAML::LoadFile(path);
-  } catch (const YAML::BadFile&) {
-    throw std::runtime_error(path + ": error: cannot read the settings file");
-  } catch (const YAML::Exception& e) {
-    throw std::runtime_error(path + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg);
-  }
+  ParsedTree t = ParseYamlFile(path);
+  if (t.error == "cannot read") throw std::runtime_error(path + ": error: cannot read the settings file");
+  if (!t.root) throw std::runtime_error(path + ":" + std::to_string(t.errorLine) + ": error: " + t.error);
+  const Value& root = *t.root;
   if (root.IsNull()) return s;
   if (!root.IsMap()) throw std::runtime_error(path + ":1: error: settings must be a mapping of names to values");
-  for (auto it : root) {
-    if (!it.second.IsScalar())
-      throw std::runtime_error(path + ":" + std::to_string(it.second.Mark().line + 1) + ": error: setting '" +
-                               it.first.as<std::string>() + "' must be a single value");
-    s.values_[it.first.as<std::string>()] = it.second.as<std::string>();
-    s.origins_[it.first.as<std::string>()] = path + ":" + std::to_string(it.second.Mark().line + 1);
+  for (std::size_t i = 0; i < root.keys.size(); ++i) {
+    const Value& k = root.keys[i];
+    const Value& v = root.items[i];
+    std::string where = path + ":" + std::to_string(k.line);
+    if (!k.IsScalar()) throw std::runtime_error(where + ": error: a setting's name must be a plain name");
+    if (!v.IsScalar() && !v.IsNull())
+      throw std::runtime_error(path + ":" + std::to_string(v.line) + ": error: setting '" + k.text +
+                               "' must be a single value");
+    s.values_[k.text] = v.text;
+    s.origins_[k.text] = path + ":" + std::to_string(v.line);
   }
   return s;
 }

@@ -1,12 +1,11 @@
 #include "platform/sdl/Synth.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "platform/core/ParsedFiles.h"
 
 namespace sdl {
 
@@ -14,24 +13,24 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-[[noreturn]] void Fail(const std::string& file, const YAML::Node& at, const std::string& what) {
-  throw std::runtime_error(file + ":" + std::to_string(at.Mark().line + 1) + ": error: " + what);
+using engine::Value;
+
+[[noreturn]] void Fail(const std::string& file, const Value& at, const std::string& what) {
+  throw std::runtime_error(file + ":" + std::to_string(at.line) + ": error: " + what);
 }
 
-float Number(const std::string& file, const YAML::Node& n, const std::string& key, float lo, float hi) {
+float Number(const std::string& file, const Value& n, const std::string& key, float lo, float hi) {
   float v = 0;
-  try {
-    v = n.as<float>();
-  } catch (const YAML::Exception&) {
-    Fail(file, n, key + " must be a number");
-  }
+  const char* end = n.text.data() + n.text.size();
+  auto [p, ec] = std::from_chars(n.text.data(), end, v);
+  if (!n.IsScalar() || n.text.empty() || ec != std::errc() || p != end) Fail(file, n, key + " must be a number");
   if (!(v >= lo && v <= hi))
     Fail(file, n, key + " must be between " + std::to_string(lo) + " and " + std::to_string(hi));
   return v;
 }
 
-Wave ParseWave(const std::string& file, const YAML::Node& n) {
-  std::string w = n.IsScalar() ? n.Scalar() : "";
+Wave ParseWave(const std::string& file, const Value& n) {
+  std::string w = n.IsScalar() ? n.text : "";
   if (w == "sine") return Wave::Sine;
   if (w == "square") return Wave::Square;
   if (w == "saw") return Wave::Saw;
@@ -40,12 +39,13 @@ Wave ParseWave(const std::string& file, const YAML::Node& n) {
   Fail(file, n, "unknown wave '" + w + "' (sine, square, saw, triangle or noise)");
 }
 
-Layer ParseLayer(const std::string& file, const YAML::Node& n) {
+Layer ParseLayer(const std::string& file, const Value& n) {
   if (!n.IsMap()) Fail(file, n, "a layer must be a mapping");
   Layer l;
-  for (const auto& kv : n) {
-    const YAML::Node name = kv.first, v = kv.second;
-    const std::string k = name.Scalar();
+  for (std::size_t i = 0; i < n.keys.size(); ++i) {
+    const Value &name = n.keys[i], &v = n.items[i];
+    if (!name.IsScalar()) Fail(file, name, "a layer key must be a plain name");
+    const std::string& k = name.text;
     if (k == "wave") l.wave = ParseWave(file, v);
     else if (k == "freq") l.freq = Number(file, v, k, 1, 20000);
     else if (k == "to") l.to = Number(file, v, k, 1, 20000);
@@ -142,39 +142,40 @@ float ClipSpec::Length() const {
 }
 
 Catalogue Catalogue::Load(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error(path + ":1: error: cannot read the sound catalogue");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), path);
+  // The same parse the scene loader reads the clip names from.
+  engine::ParsedTree tree = engine::ParsedFiles::Instance().Get(path);
+  if (tree.error == "cannot read") throw std::runtime_error(path + ":1: error: cannot read the sound catalogue");
+  return FromTree(tree, path);
 }
 
 Catalogue Catalogue::Parse(const std::string& yaml, const std::string& file) {
-  YAML::Node root;
-  try {
-    root = YAML::Load(yaml);
-  } catch (const YAML::ParserException& e) {
-    throw std::runtime_error(file + ":" + std::to_string(e.mark.line + 1) + ": error: " + e.msg);
-  }
-  if (!root.IsMap() || !root["sounds"] || !root["sounds"].IsMap())
+  return FromTree(engine::ParseYamlText(yaml), file);
+}
+
+Catalogue Catalogue::FromTree(const engine::ParsedTree& tree, const std::string& file) {
+  if (!tree.root) throw std::runtime_error(file + ":" + std::to_string(tree.errorLine) + ": error: " + tree.error);
+  const Value& root = *tree.root;
+  const Value* sounds = root.IsMap() ? root.Find("sounds") : nullptr;
+  if (!sounds || !sounds->IsMap())
     throw std::runtime_error(file + ":1: error: the catalogue needs a mapping 'sounds:' of clip names");
   Catalogue cat;
-  const YAML::Node sounds = root["sounds"];
-  for (const auto& entry : sounds) {
-    const YAML::Node clipName = entry.first, d = entry.second;
+  for (std::size_t i = 0; i < sounds->keys.size(); ++i) {
+    const Value &clipName = sounds->keys[i], &d = sounds->items[i];
+    if (!clipName.IsScalar()) Fail(file, clipName, "a clip name must be a plain name");
     ClipSpec c;
-    c.name = clipName.Scalar();
-    c.line = clipName.Mark().line + 1;
+    c.name = clipName.text;
+    c.line = clipName.line;
     if (!d.IsMap()) Fail(file, d, "clip " + c.name + " must be a mapping (file: or layers:)");
-    for (const auto& kv : d) {
-      const YAML::Node keyNode = kv.first, value = kv.second;
-      const std::string key = keyNode.Scalar();
-      if (key == "file") c.file = value.IsScalar() ? value.Scalar() : "";
+    for (std::size_t j = 0; j < d.keys.size(); ++j) {
+      const Value &keyNode = d.keys[j], &value = d.items[j];
+      if (!keyNode.IsScalar()) Fail(file, keyNode, "clip " + c.name + ": a key must be a plain name");
+      const std::string& key = keyNode.text;
+      if (key == "file") c.file = value.IsScalar() ? value.text : "";
       else if (key == "gain") c.gain = Number(file, value, key, 0, 4);
       else if (key == "layers") {
-        if (!value.IsSequence() || value.size() == 0)
+        if (!value.IsList() || value.size() == 0)
           Fail(file, value, "clip " + c.name + ": layers must be a non-empty list");
-        for (std::size_t i = 0; i < value.size(); ++i) c.layers.push_back(ParseLayer(file, value[i]));
+        for (auto& layer : value.items) c.layers.push_back(ParseLayer(file, layer));
       } else if (key != "about") {
         Fail(file, keyNode, "clip " + c.name + ": unknown key '" + key + "'");
       }

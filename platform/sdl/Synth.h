@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace engine { struct ParsedTree; }
+
 namespace sdl {
 
 enum class Wave { Sine, Square, Saw, Triangle, Noise };
@@ -53,6 +55,7 @@ class Catalogue {
   const std::map<std::string, ClipSpec>& clips() const { return clips_; }
 
  private:
+  static Catalogue FromTree(const engine::ParsedTree& tree, const std::string& file);
   std::map<std::string, ClipSpec> clips_;
 };
 

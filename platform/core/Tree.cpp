@@ -1,0 +1,180 @@
+#include "platform/core/Tree.h"
+
+#include <yaml.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace engine {
+
+const Value* Value::Find(std::string_view key) const {
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i].IsScalar() && keys[i].text == key) return &items[i];
+  return nullptr;
+}
+
+namespace {
+
+std::size_t CountValues(const Value& v) {
+  std::size_t n = 1;
+  for (auto& k : v.keys) n += CountValues(k);
+  for (auto& i : v.items) n += CountValues(i);
+  return n;
+}
+
+bool IsNullScalar(const yaml_event_t& e) {
+  if (e.data.scalar.style != YAML_PLAIN_SCALAR_STYLE) return false;
+  std::string_view t(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+  return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
+}
+
+struct Parser {
+  yaml_parser_t parser;
+  const std::atomic<bool>* cancel;
+  ParsedTree result;
+
+  explicit Parser(const std::atomic<bool>* c) : cancel(c) { yaml_parser_initialize(&parser); }
+  ~Parser() { yaml_parser_delete(&parser); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  ParsedTree Fail(std::string what, std::size_t line) {
+    result.root.reset();
+    result.error = std::move(what);
+    result.errorLine = static_cast<int>(line) + 1;
+    return std::move(result);
+  }
+
+  // Builds the tree from the parser's events without recursion, so the depth
+  // of a file costs heap, not stack; the depth is limited all the same.
+  ParsedTree Run() {
+    struct Open {
+      Value value;
+      bool hasKey = false;  // Map: a key waits for its value
+      std::string anchor;
+    };
+    std::vector<Open> stack;
+    std::map<std::string, std::shared_ptr<const Value>> anchors;
+    std::size_t values = 0, aliased = 0;
+    std::optional<Value> doc;
+    int documents = 0;
+
+    // Places a finished value into the collection being read, or makes it the document.
+    auto place = [&](Value v, const std::string& anchor) {
+      if (!anchor.empty()) anchors[anchor] = std::make_shared<const Value>(v);
+      if (stack.empty()) {
+        doc = std::move(v);
+        return;
+      }
+      Open& top = stack.back();
+      if (top.value.IsList()) {
+        top.value.items.push_back(std::move(v));
+      } else if (!top.hasKey) {
+        top.value.keys.push_back(std::move(v));
+        top.hasKey = true;
+      } else {
+        top.value.items.push_back(std::move(v));
+        top.hasKey = false;
+      }
+    };
+
+    for (std::size_t events = 0;; ++events) {
+      if (cancel && (events & 255) == 0 && cancel->load(std::memory_order_relaxed)) return Fail("cancelled", 0);
+      yaml_event_t e;
+      if (!yaml_parser_parse(&parser, &e)) {
+        std::string what = parser.problem ? parser.problem : "bad YAML";
+        if (parser.context) what = std::string(parser.context) + ": " + what;
+        return Fail(what, parser.problem_mark.line);
+      }
+      struct Release {
+        yaml_event_t* e;
+        ~Release() { yaml_event_delete(e); }
+      } release{&e};
+      std::size_t line = e.start_mark.line;
+      auto anchorOf = [](const yaml_char_t* a) { return a ? std::string(reinterpret_cast<const char*>(a)) : std::string(); };
+      switch (e.type) {
+        case YAML_STREAM_END_EVENT:
+          result.root = std::make_shared<const Value>(doc ? std::move(*doc) : Value{});
+          return std::move(result);
+        case YAML_DOCUMENT_START_EVENT:
+          if (++documents > 1) return Fail("a content file holds one YAML document", line);
+          break;
+        case YAML_SCALAR_EVENT: {
+          if (++values > kMaxValues) return Fail("the file expands to more than " + std::to_string(kMaxValues) + " values", line);
+          Value v;
+          v.line = static_cast<int>(line) + 1;
+          if (!IsNullScalar(e)) {
+            v.kind = Value::Kind::Scalar;
+            v.text.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+          }
+          place(std::move(v), anchorOf(e.data.scalar.anchor));
+          break;
+        }
+        case YAML_SEQUENCE_START_EVENT:
+        case YAML_MAPPING_START_EVENT: {
+          if (stack.size() >= kMaxDepth)
+            return Fail("lists and mappings nested deeper than " + std::to_string(kMaxDepth) + " levels", line);
+          if (++values > kMaxValues) return Fail("the file expands to more than " + std::to_string(kMaxValues) + " values", line);
+          Open o;
+          o.value.line = static_cast<int>(line) + 1;
+          bool list = e.type == YAML_SEQUENCE_START_EVENT;
+          o.value.kind = list ? Value::Kind::List : Value::Kind::Map;
+          o.anchor = anchorOf(list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+          stack.push_back(std::move(o));
+          break;
+        }
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT: {
+          Open o = std::move(stack.back());
+          stack.pop_back();
+          place(std::move(o.value), o.anchor);
+          break;
+        }
+        case YAML_ALIAS_EVENT: {
+          auto it = anchors.find(anchorOf(e.data.alias.anchor));
+          if (it == anchors.end()) return Fail("unknown alias", line);
+          // An alias is a copy: count what it adds, so nested aliases cannot blow up.
+          std::size_t added = CountValues(*it->second);
+          aliased += added;
+          values += added;
+          if (aliased > kMaxAliasValues || values > kMaxValues)
+            return Fail("aliases expand to more than " + std::to_string(kMaxAliasValues) + " values", line);
+          place(*it->second, "");
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+ParsedTree ParseYamlText(const std::string& text, const std::atomic<bool>* cancel) {
+  Parser p(cancel);
+  yaml_parser_set_input_string(&p.parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  return p.Run();
+}
+
+ParsedTree ParseYamlFile(const std::string& path, const std::atomic<bool>* cancel) {
+  std::error_code ec;
+  ParsedTree t;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    t.error = "cannot read";
+    return t;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) {
+    t.error = "cannot read";
+    return t;
+  }
+  Parser p(cancel);
+  yaml_parser_set_input_file(&p.parser, f.get());
+  return p.Run();
+}
+
+}  // namespace engine
