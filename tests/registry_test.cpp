@@ -68,7 +68,7 @@ Lines ExpectedInitialRegistry() {
   Numbered(e, "GreenScript", "SwtchX", 7);
   Add(e, "GreenScript", {"Hanmer", "Hasira", "HanmerX", "HasiraX", "HanmerHasiraOwari"}, "0");
   e.push_back("GreenScript.HanmerHasiraInput=\"\"");
-  e.push_back("GreenScript.HanmerHasiraAnser=\"G2V8Y1C6U0X7G3X9E9H1\"");
+  e.push_back("GreenScript.HanmerHasiraAnser=\"H7T2H6H5T3H4T4H5T3T2\"");
   Add(e, "MenuScript", {"MenuNo", "HintoMita"}, "0");
   Add(e, "EndScript", {"DeruTori", "MojiDeru", "OpenOrClose"}, "0");
   e.push_back("AdmobScript._bannerView=none");

@@ -139,6 +139,7 @@ void Engine::Restart(Node& n) {
     ++a.generation;
     Pose(a, n);
   }
+  if (scene_) scene_->Changed();
   for (auto& c : n.children)
     if (c->active) Restart(*c);
 }
@@ -146,6 +147,7 @@ void Engine::Restart(Node& n) {
 void Engine::SetActive(Node& node, bool active) {
   if (node.active == active) return;
   node.active = active;
+  if (scene_) scene_->Changed();
   if (active && node.ActiveInHierarchy()) Restart(node);
 }
 
@@ -157,9 +159,10 @@ void Engine::Frame(const FrameInput& input, float dt) {
   if (back_ && ads_->TakeBack()) back_ = false;
   if (scene_) {
     // Per-frame handlers of the shown controllers, in scene order.
+    scene_->Refresh();
     for (std::size_t i = 0; i < scene_->hosts.size(); ++i) {
       ControllerHost& h = *scene_->hosts[i];
-      if (h.info->onFrame && h.node->ActiveInHierarchy()) h.info->onFrame(*h.controller);
+      if (h.info->onFrame && scene_->IsShown(*h.node)) h.info->onFrame(*h.controller);
     }
     for (Vec2 tap : input.taps) DeliverTap(tap);
     if (back_ && platform_ == RuntimePlatform::Desktop && scene_) PressBack();
@@ -171,6 +174,8 @@ void Engine::Frame(const FrameInput& input, float dt) {
   RunPosted();
   back_ = false;
   ProcessRequests();
+  // The one walk of the frame: what the front end draws and the next frame starts from.
+  if (scene_) scene_->Refresh();
 }
 
 void Engine::DeliverTap(Vec2 screen) {
@@ -202,10 +207,9 @@ void Engine::AdvanceAnimations(float dt) {
     std::uint64_t generation;
     const AnimEvent* event;
   };
-  std::vector<Node*> playing;
-  scene_->ForEach([&](Node& n) {
-    if (n.animation && !n.animation->finished && n.ActiveInHierarchy()) playing.push_back(&n);
-  });
+  // Copied: posing and events change what plays.
+  std::vector<Node*> playing = scene_->Playing();
+  if (!playing.empty()) scene_->Changed();
   std::vector<Due> due;
   for (std::size_t i = 0; i < playing.size(); ++i) {
     Node& n = *playing[i];
@@ -243,7 +247,7 @@ void Engine::AdvanceAnimations(float dt) {
   });
   for (const Due& d : due) {
     // An event's animation that was hidden or restarted since no longer fires.
-    if (d.node->animation->generation != d.generation || !d.node->ActiveInHierarchy()) continue;
+    if (d.node->animation->generation != d.generation || !scene_->IsShown(*d.node)) continue;
     RunActions(d.event->actions);
   }
 }
@@ -283,12 +287,7 @@ bool Engine::Busy() const {
     std::lock_guard lock(postedMutex_);
     if (!posted_.empty()) return true;
   }
-  if (!scene_) return false;
-  bool busy = false;
-  scene_->ForEach([&](Node& n) {
-    if (!busy && n.animation && !n.animation->finished && n.ActiveInHierarchy()) busy = true;
-  });
-  return busy;
+  return scene_ && !scene_->Playing().empty();
 }
 
 void Engine::ProcessRequests() {

@@ -48,7 +48,9 @@ void SceneObject::SetActive(bool active) {
 bool SceneObject::activeSelf() const { return Usable(node_, label_, warned_) && node_->active; }
 
 void UiRect::SetLocalPosition(Vector3 p) {
-  if (Usable(node_, label_, warned_)) node_->position = p;
+  if (!Usable(node_, label_, warned_)) return;
+  node_->position = p;
+  if (Engine* e = Engine::Current(); e && e->scene()) e->scene()->Changed();
 }
 
 Vector3 UiRect::localPosition() const { return Usable(node_, label_, warned_) ? node_->position : Vector3{}; }
@@ -125,6 +127,8 @@ Vector3 mousePosition() {
 
 namespace Camera {
 Vector3 ScreenToWorldPoint(Vector3 s) {
-  return {s.x - engine::kCanvasWidth / 2, s.y - engine::kCanvasHeight / 2, s.z};
+  // The screen here has y up, as mousePosition reports it.
+  engine::Vec2 c = engine::ScreenToCanvas({s.x, engine::kCanvasHeight - s.y});
+  return {c.x, c.y, s.z};
 }
 }  // namespace Camera
