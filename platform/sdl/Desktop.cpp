@@ -195,6 +195,12 @@ int DesktopApp::Init() {
   prefs_ = std::make_unique<engine::FilePrefsStore>(options_.prefsPath);
   std::string message = prefs_->Open();
   engine_ = std::make_unique<engine::Engine>(options_.settings, *prefs_, *this);
+  // An advertising event posted from another thread wakes the idle loop.
+  engine_->SetWake([] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
   if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
   notices_.Attach([this] { return &prefs(); }, options_.settings, true, Now());
   return 0;
