@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Store.h"
 
 namespace engine {
 
@@ -29,6 +30,9 @@ class Observer {
  public:
   virtual ~Observer() = default;
   virtual void OnLog(const std::string& /*line*/) {}
+  // A warning or an error line for the person running the game (a terminal's
+  // standard error), never part of the game's own output.
+  virtual void OnWarning(const std::string& /*line*/) {}
   virtual void OnSound(const std::string& /*owner*/, int /*clip*/, const std::string& /*clipName*/) {}
   virtual void OnSceneStart(const std::string& /*name*/) {}
   virtual void OnUrl(const std::string& /*address*/) {}
@@ -51,7 +55,7 @@ struct DelayedCall {
 
 class Engine {
  public:
-  Engine(Settings settings, FilePrefsStore& prefs, Observer& observer);
+  Engine(Settings settings, Store& prefs, Observer& observer);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -71,7 +75,7 @@ class Engine {
 
   Scene* scene() const { return scene_.get(); }
   const Settings& settings() const { return settings_; }
-  FilePrefsStore& prefs() const { return prefs_; }
+  Store& prefs() const { return prefs_; }
   double time() const { return time_; }
   std::uint64_t frameNumber() const { return frame_; }
   bool quitRequested() const { return quit_; }
@@ -95,6 +99,7 @@ class Engine {
 
   // Services behind the narrow interface.
   void Log(const std::string& line);
+  void Warn(const std::string& line);
   void SetActive(Node& node, bool active);
   void RequestScene(const std::string& name);
   void RequestQuit();
@@ -129,7 +134,7 @@ class Engine {
   void PressBack();
 
   Settings settings_;
-  FilePrefsStore& prefs_;
+  Store& prefs_;
   Observer& observer_;
   std::string contentDir_;
   RuntimePlatform platform_ = RuntimePlatform::Desktop;

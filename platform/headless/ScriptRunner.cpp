@@ -126,6 +126,10 @@ struct ScriptRunner::Printer : Observer {
     out << "quit\n";
     if (forward) forward->OnQuit();
   }
+  void OnWarning(const std::string& line) override {
+    std::cerr << line << "\n";
+    if (forward) forward->OnWarning(line);
+  }
   void OnAds(const std::string& l) override {
     out << "ads: " << l << "\n";
     if (forward) forward->OnAds(l);
