@@ -20,11 +20,14 @@ namespace {
 
 using testing_support::TestGame;
 
-// Every control a finger could reach now, in drawing order.
+// Every control a finger could reach now, in drawing order; the game's
+// menu left out (it leaves the scene and has its own tests).
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
   s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && s.HitTest(s.WorldRect(n).Center()) == &n) out.push_back(&n);
+    if (n.isControl && n.ActiveInHierarchy() && n.Path().rfind("/menu/", 0) != 0 &&
+        s.HitTest(s.WorldRect(n).Center()) == &n)
+      out.push_back(&n);
   });
   return out;
 }
