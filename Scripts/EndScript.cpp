@@ -1,5 +1,7 @@
 #include "Scripts/EndScript.h"
 
+#include <cctype>
+#include <initializer_list>
 #include <string>
 
 #include "Scripts/BlueScript.h"
