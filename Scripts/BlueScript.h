@@ -50,5 +50,89 @@ class BlueScript : public Controller {
   static std::int32_t GetHanmerAkeru();
   static std::int32_t GetSoutiCountDown();
 
+  // Tap marks of the drums 8, 6, 4 and the big drum, each with its animation.
+  SceneObject HatiObject;
+  SceneObject RokuObject;
+  SceneObject YonObject;
+  SceneObject DonObject;
+  SceneObject CaverObject;
+  // Switched by the drums once the code is solved.
+  SceneObject UeObject;
+  SceneObject NakaObject;
+  SceneObject SitaObject;
+  SceneObject BlueOmote01Object;
+  SceneObject BlueOmote02Object;
+  SceneObject BlueOmote03Object;
+  SceneObject BlueUra01Object;
+  SceneObject BlueUra02Object;
+  SceneObject BlueUra03Object;
+  SceneObject BlueUra04Object;
+  SceneObject BlueUra05Object;
+  SceneObject BlueUra06Object;
+  SceneObject BlueBackButton;
+  SceneObject BlueWhiteObject;
+  // Where the tap marks are placed: at the pointer's world position.
+  UiRect HatiTransform;
+  UiRect RokuTransform;
+  UiRect YonTransform;
+  UiRect DonTransform;
+  // The inventory strip that shows the magnifying glass.
+  UiRect BlueItemBox01;
+  UiRect AlfaImage00;
+  UiRect AlfaImage01;
+  UiRect AlfaImage02;
+  UiRect AlfaImage03;
+  UiRect AlfaImage04;
+  UiRect AlfaImage05;
+  UiRect AlfaImage06;
+  UiRect AlfaImage07;
+  UiRect AlfaImage08;
+  UiRect AlfaImage09;
+  // Clip 0: the solved panel, the letter dials and the hammer; clip 1: a drum.
+  SoundSet audioClip;
+
+  void Start();
+  void Update();
+
+  // The drum panel.
+  void OnClick8Button();
+  void OnClick6Button();
+  void OnClick4Button();
+  void OnClickDonButton();
+  void HatiRokuYonFalse();
+  void UeButton();
+  void SitaButton();
+
+  // Views and the back control.
+  void BlueOpenClick();
+  void SoutiUp();
+  void BlueUraOnClick();
+  void MemoUpButton();
+  void BlueBackButtonClick();
+
+  // Hammer, memo and net.
+  void BlueOpenClick02();
+  void HanmerTatakuOto();
+  void BlueSoutiAniFalse();
+  void MemoMekuri();
+  void AmiToruAniButton();
+
+  // The letter dial and the device.
+  void AlfaButton00();
+  void AlfaButton01();
+  void AlfaButton02();
+  void AlfaButton03();
+  void AlfaButton04();
+  void AlfaButton05();
+  void AlfaButton06();
+  void AlfaButton07();
+  void AlfaButton08();
+  void AlfaButton09();
+  void BlueStartButton();
+  void MainSaigoAni();
+
   static const ClassInfo& Info();
+
+ private:
+  void TurnDial(std::int32_t& position, std::int32_t& x, UiRect& strip);
 };
