@@ -1,8 +1,12 @@
-// Every scene field of every controller in the shipped scenes is bound, or
-// its class says why a scene may leave it out. The scenes and the fields
-// come from the content folder and the class tables themselves.
+// Every scene field of every controller class in the shipped scenes is
+// bound, or its class says why a scene may leave it out. A class with several
+// objects in a scene (one for each place or control) binds a field on the
+// objects whose handlers use it: the field counts as bound when one of them
+// binds it. The scenes and the fields come from the content folder and the
+// class tables themselves.
 
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -35,15 +39,20 @@ TEST(ShippedScenes, EveryControllerFieldIsBoundOrOptionalWithAReason) {
     TestGame game;
     game.LoadShipped(name);
     ASSERT_NE(game.engine->scene(), nullptr) << name;
-    for (auto& host : game.engine->scene()->hosts) {
-      for (const FieldInfo& f : host->info->fields) {
-        void* addr = f.address(*host->controller);
-        bool bound = f.kind == FieldKind::Object ? engine::Binder::NodeOf(*static_cast<SceneObject*>(addr)) != nullptr
-                     : f.kind == FieldKind::Rect ? engine::Binder::NodeOf(*static_cast<UiRect*>(addr)) != nullptr
-                                                 : true;
-        EXPECT_TRUE(bound || !f.optional.empty())
-            << name << ": " << host->info->name << "." << f.name << " on " << host->node->Path()
-            << " is left unbound and its class does not mark it optional";
+    std::map<const ClassInfo*, std::vector<const engine::ControllerHost*>> objects;
+    for (auto& host : game.engine->scene()->hosts) objects[host->info].push_back(host.get());
+    for (auto& [info, hosts] : objects) {
+      for (const FieldInfo& f : info->fields) {
+        if (f.kind == FieldKind::Clips || !f.optional.empty()) continue;
+        bool bound = false;
+        for (const engine::ControllerHost* host : hosts) {
+          void* addr = f.address(*host->controller);
+          bound = bound || (f.kind == FieldKind::Object
+                                ? engine::Binder::NodeOf(*static_cast<SceneObject*>(addr)) != nullptr
+                                : engine::Binder::NodeOf(*static_cast<UiRect*>(addr)) != nullptr);
+        }
+        EXPECT_TRUE(bound) << name << ": no " << info->name << " binds " << f.name
+                           << ", and the class does not mark it optional";
       }
     }
   }
