@@ -7,6 +7,7 @@
 
 #include "Scripts/ItemScript.h"
 #include "Scripts/MainScript.h"
+#include "Scripts/RedScript.h"
 #include "platform/core/Binder.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,6 +58,11 @@ TEST(Content, RandomPlayNeverLeavesACoverUpOrNothingToTap) {
     std::string trail;
     for (int step = 0; step < 150; ++step) {
       auto controls = Reachable(*game.engine->scene());
+      // A transition's cover takes every tap, the slot bar's too, while it plays.
+      if (controls.empty()) {
+        game.Frames(300);
+        controls = Reachable(*game.engine->scene());
+      }
       ASSERT_FALSE(controls.empty()) << "seed " << seed << ": nothing to tap after" << trail;
       engine::Node* pick = controls[rng() % controls.size()];
       trail += " " + pick->Path();
@@ -66,6 +72,8 @@ TEST(Content, RandomPlayNeverLeavesACoverUpOrNothingToTap) {
     game.Frames(300);
     auto& s = *game.engine->scene();
     EXPECT_FALSE(game.Get<MainScript>().CaverObject.activeSelf()) << "seed " << seed << ": cover stuck after" << trail;
+    EXPECT_FALSE(game.Get<RedScript>().RedCaverObject.activeSelf())
+        << "seed " << seed << ": red room cover stuck after" << trail;
     for (auto& h : s.hosts)
       if (h->info->name == "ItemScript") {
         auto& item = static_cast<ItemScript&>(*h->controller);
