@@ -10,10 +10,14 @@
 #include "Scripts/Controllers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Settings.h"
+#include "platform/core/SettingsCheck.h"
 #include "platform/headless/ScriptRunner.h"
+#include "platform/prefs/AtomicFile.h"
 #include "platform/prefs/FilePrefsStore.h"
 #ifdef ESCAPE_HAVE_SDL
 #include "platform/sdl/Desktop.h"
+#elif defined(ESCAPE_WINDOWED_NAME)
+#include "app/Window.h"
 #endif
 
 namespace {
@@ -30,13 +34,15 @@ constexpr const char* kUsage =
     "  --set NAME=VALUE        override a setting of content/settings.yaml\n"
     "  --window WxH            window size in pixels\n"
     "  --screenshot FILE       write a PNG of the window and exit (with --after SECONDS)\n"
-    "  --record FILE           write this session's input as a script\n";
+    "  --record FILE           write this session's input as a script (refuses an existing FILE)\n"
+    "  --force                 let --record replace an existing file\n";
 
 struct Options {
   bool headless = false;
   std::optional<std::string> script, prefs, content, window, screenshot, record;
   double after = 0;
   bool freshPrefs = false;
+  bool force = false;
   std::vector<std::string> overrides;
 };
 
@@ -59,6 +65,7 @@ int main(int argc, char** argv) {
     std::optional<std::string>* slot = nullptr;
     if (a == "--headless") o.headless = true;
     else if (a == "--fresh-prefs") o.freshPrefs = true;
+    else if (a == "--force") o.force = true;
     else if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
     else if (a == "--script") slot = &o.script;
     else if (a == "--prefs") slot = &o.prefs;
@@ -86,6 +93,9 @@ int main(int argc, char** argv) {
   engine::ClassRegistry::Instance().Add(ControllerClasses());
 
   std::string content = o.content.value_or(ESCAPE_CONTENT_DIR);
+  if (std::error_code ec; !std::filesystem::is_directory(content, ec))
+    return Fail(std::string("the content folder ") + content +
+                (std::filesystem::exists(content, ec) ? " is not a folder" : " does not exist"));
   engine::Settings settings;
   try {
     std::string file = (std::filesystem::path(content) / "settings.yaml").string();
@@ -97,18 +107,31 @@ int main(int argc, char** argv) {
   settings.Set("content", content);
   for (auto& ov : o.overrides)
     if (auto error = settings.Override(ov); !error.empty()) return Fail(error);
-  if (auto p = settings.Get("platform", "desktop"); p != "desktop" && p != "android") {
-    std::cerr << settings.Origin("platform") << ": error: platform is desktop or android, got '" << p << "'\n";
+  if (auto errors = engine::CheckSettings(settings); !errors.empty()) {
+    for (const std::string& e : errors) std::cerr << e << "\n";
     return 2;
   }
+  if (o.window && !engine::ValidWindowSize(*o.window))
+    return Fail("--window is WxH in pixels (like 450x800) or NN% of the screen's height, got '" + *o.window + "'");
 
   std::string prefs = o.prefs.value_or(engine::FilePrefsStore::DefaultPath());
+  // The store replaces and sets aside only regular files: anything else there is the user's.
+  if (std::string why = engine::CheckFileTarget(prefs); !why.empty())
+    return Fail("the saved-progress file " + prefs + " " + why + "; name a file with --prefs PATH");
   if (o.freshPrefs) {
     if (!o.prefs) return Fail("--fresh-prefs needs --prefs PATH (it removes that file)");
     std::error_code ec;
     std::filesystem::remove(prefs, ec);
   }
 
+  if (o.record) {
+    // A recording never silently replaces a file the user may need.
+    if (std::string why = engine::CheckFileTarget(*o.record); !why.empty())
+      return Fail("cannot record to " + *o.record + ": it " + why);
+    std::error_code ec;
+    if (!o.force && std::filesystem::exists(std::filesystem::symlink_status(*o.record, ec)))
+      return Fail("--record " + *o.record + ": the file exists; add --force to replace it");
+  }
   if (o.headless) {
     if (!o.script) return Fail("--headless needs --script FILE");
     std::ifstream file;
@@ -130,8 +153,11 @@ int main(int argc, char** argv) {
   d.screenshot = o.screenshot;
   d.screenshotAfter = o.after;
   d.record = o.record;
+  d.force = o.force;
   for (auto& ov : o.overrides) d.commandLineKeys.push_back(ov.substr(0, ov.find('=')));
   return RunDesktop(d);
+#elif defined(ESCAPE_WINDOWED_NAME)
+  return RunWindowed(argv);
 #else
   return Fail("this build has no window; run with --headless --script FILE");
 #endif

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Content.h"
 #include "tests/support/Probe.h"
 #include "tests/support/TestSupport.h"
 
@@ -235,6 +236,52 @@ root:
   EXPECT_TRUE(game.seen.logs.empty());
 }
 
+TEST(EngineChannels, WarningsReachTheFrontEndOnlyThroughItsObserver) {
+  engine::ClassRegistry::Instance().Add(Probe::Info());
+  struct Warnings : engine::Observer {
+    std::vector<std::string> lines;
+    void OnWarning(const std::string& l) override { lines.push_back(l); }
+  } seen;
+  engine::FilePrefsStore store;
+  engine::Settings settings;
+  settings.Set("preload", "false");
+  engine::Engine e(settings, store, seen);
+  ASSERT_TRUE(e.LoadSceneText("scene: T\nroot:\n  controllers: [{ class: Probe }]\n").empty());
+  auto& probe = static_cast<Probe&>(*e.scene()->FindHost("Probe")->controller);
+  ::testing::internal::CaptureStderr();
+  probe.Target.SetActive(true);     // unbound
+  probe.Invoke("NoSuchHandler", 0);
+  probe.audioClip.Play(5);          // no such clip
+  e.OpenUrl("http://example.com");  // refused
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(seen.lines.size(), 4u);
+  EXPECT_NE(seen.lines[0].find("Probe.Target@/"), std::string::npos) << seen.lines[0];
+  EXPECT_NE(seen.lines[1].find("NoSuchHandler"), std::string::npos) << seen.lines[1];
+  EXPECT_NE(seen.lines[2].find("no clip 5"), std::string::npos) << seen.lines[2];
+  EXPECT_NE(seen.lines[3].find("http://example.com"), std::string::npos) << seen.lines[3];
+}
+
+TEST_F(EngineTest, TheEngineAsksTheInstalledContentSourceWhetherASceneIsThere) {
+  struct Empty : engine::ContentSource {
+    mutable std::vector<std::string> asked;
+    std::optional<std::string> Read(const std::string&) const override { return std::nullopt; }
+    bool IsFile(const std::string& p) const override {
+      asked.push_back(p);
+      return false;
+    }
+    std::optional<Version> VersionOf(const std::string&) const override { return std::nullopt; }
+    std::vector<std::string> List(const std::string&, const std::string&) const override { return {}; }
+  } empty;
+  engine::SetContent(&empty);
+  auto errors = game.engine->LoadScene("Opening");  // shipped, but not in this source
+  engine::SetContent(nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("no scene named 'Opening'"), std::string::npos) << errors[0];
+  ASSERT_FALSE(empty.asked.empty());
+  EXPECT_NE(empty.asked[0].find("Opening.yaml"), std::string::npos);
+  EXPECT_TRUE(game.engine->LoadScene("Opening").empty());
+}
+
 TEST_F(EngineTest, SoundsNameTheirControllerAndClip) {
   game.Load(R"(
 scene: T
@@ -262,6 +309,104 @@ TEST_F(EngineTest, OnlyHttpsAddressesAreOpened) {
     game.engine->OpenUrl(bad);
   game.engine->OpenUrl("https://example.com/privacy");
   EXPECT_EQ(game.seen.urls, std::vector<std::string>{"https://example.com/privacy"});
+}
+
+// A control on a turned and scaled parent, inside a mask: drawn at canvas
+// x 80..120, y 300..380 (the parent turns its child's x axis onto y, doubled).
+const char* kTurnedScene = R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - name: window
+      size: [400, 400]
+      pos: [100, 250]
+      mask: true
+      children:
+        - name: turn
+          pos: [0, -50]
+          children:
+            - { name: knob, pos: [50, 0], size: [40, 20], pivot: [0, 0.5], tap: [Probe.A] }
+)";
+
+void Turn(TestGame& game) {
+  auto& turn = game.Node("/window/turn");
+  turn.rotation = 90;
+  turn.scaleX = turn.scaleY = 2;
+}
+
+TEST_F(EngineTest, ATurnedAndScaledControlTakesTapsExactlyWhereItIsDrawn) {
+  game.Load(kTurnedScene);
+  Turn(game);
+  const engine::Scene& s = *game.engine->scene();
+  const engine::Node& knob = game.Node("/window/turn/knob");
+  engine::Vec2 pivot = s.WorldPosition(knob);
+  EXPECT_NEAR(pivot.x, 100, 1e-3);
+  EXPECT_NEAR(pivot.y, 300, 1e-3);
+  engine::Rect box = s.WorldRect(knob);
+  EXPECT_NEAR(box.left, 80, 1e-3);
+  EXPECT_NEAR(box.right, 120, 1e-3);
+  EXPECT_NEAR(box.bottom, 300, 1e-3);
+  EXPECT_NEAR(box.top, 380, 1e-3);
+  struct Case {
+    float x, y;
+    bool hit;
+  };
+  for (Case c : std::vector<Case>{{100, 340, true}, {81, 301, true}, {119, 379, true}, {100, 385, false},
+                                  {125, 340, false}, {100, 295, false},
+                                  // where the unturned control would lie
+                                  {240, 200, false}}) {
+    EXPECT_EQ(s.HitTest({c.x, c.y}) == &knob, c.hit) << c.x << ", " << c.y;
+  }
+  // The same through the frame, in screen pixels.
+  engine::FrameInput in;
+  in.taps.push_back(engine::CanvasToScreen({100, 340}));
+  in.taps.push_back(engine::CanvasToScreen({240, 200}));
+  game.engine->Frame(in, 1.0f / 60.0f);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"A"});
+}
+
+TEST_F(EngineTest, AMaskClipsTheHitsOfWhatItHoldsWhereverTheyAreTurned) {
+  game.Load(kTurnedScene);
+  Turn(game);
+  auto& window = game.Node("/window");
+  window.size = {400, 130};  // now ends at y 315: the knob sticks out above
+  const engine::Scene& s = *game.engine->scene();
+  const engine::Node& knob = game.Node("/window/turn/knob");
+  EXPECT_EQ(s.HitTest({100, 310}), &knob);
+  EXPECT_EQ(s.HitTest({100, 340}), nullptr);
+}
+
+TEST_F(EngineTest, AFrameWalksTheTreeOnceAndAStillFrameNotAtAll) {
+  game.Load(kAnimScene);
+  const engine::Scene& s = *game.engine->scene();
+  game.Frames(1);
+  std::uint64_t before = s.walks();
+  game.Frames(10);  // a, b animate
+  EXPECT_EQ(s.walks() - before, 10u);
+  game.Frames(60);  // everything has finished
+  before = s.walks();
+  game.Frames(10);
+  EXPECT_EQ(s.walks(), before);
+  EXPECT_FALSE(game.engine->Busy());
+}
+
+TEST_F(EngineTest, WhatAControllerMovesIsHitWhereItNowIs) {
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe, fields: { Rect: /button } }]
+  children:
+    - { name: button, size: [100, 100], tap: [Probe.A] }
+)");
+  game.Frames(1);
+  const engine::Scene& s = *game.engine->scene();
+  const engine::Node* button = s.root->children[0].get();
+  ASSERT_EQ(s.HitTest({0, 0}), button);
+  // Through the controller's interface only, between frames.
+  game.Get<Probe>().Rect.SetLocalPosition({300, 0, 0});
+  EXPECT_EQ(s.HitTest({0, 0}), nullptr);
+  EXPECT_EQ(s.HitTest({300, 0}), button);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The saved-progress file: round trip, pending writes, atomic replacement,
-// damaged files moved aside, the default location.
+// damaged files salvaged and copied aside, the default location.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -31,7 +31,8 @@ using Values = std::map<std::string, std::int32_t>;
 
 namespace {
 
-constexpr const char* kHeader = "# escape-room saved progress\n";
+constexpr const char* kHeader = "# escape-room saved progress (format 2)\n";
+constexpr const char* kOldHeader = "# escape-room saved progress\n";
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -79,7 +80,7 @@ TEST_F(PrefsFile, RoundTripWritesSortedKeysUnderTheHeader) {
   ASSERT_EQ(store.Flush(), "");
   EXPECT_FALSE(store.HasPending());
 
-  EXPECT_EQ(ReadFile(path_), std::string(kHeader) + "a=2147483647\nb=3\nc=-2147483648\n\xC3\x9Cni=7\n");
+  EXPECT_EQ(ReadFile(path_), std::string(kHeader) + "a=2147483647\nb=3\nc=-2147483648\n\xC3\x9Cni=7\n# end 4\n");
 
   FilePrefsStore again(path_.string());
   EXPECT_EQ(again.Open(), "");
@@ -117,12 +118,12 @@ TEST_F(PrefsFile, DeleteAllIsPendingUntilFlush) {
   EXPECT_EQ(store.ReadDisk(), (Values{{"A", 1}, {"B", 2}}));
 
   ASSERT_EQ(store.Flush(), "");
-  EXPECT_EQ(ReadFile(path_), kHeader);
+  EXPECT_EQ(ReadFile(path_), std::string(kHeader) + "# end 0\n");
   EXPECT_EQ(store.ReadDisk(), Values{});
 }
 
 TEST_F(PrefsFile, OpenReplacesWhatIsInMemory) {
-  WriteFile(path_, std::string(kHeader) + "A=5\n");
+  WriteFile(path_, std::string(kHeader) + "A=5\n# end 1\n");
   FilePrefsStore store(path_.string());
   store.Set("Stale", 9);
   EXPECT_EQ(store.Open(), "");
@@ -147,10 +148,57 @@ TEST_F(PrefsFile, MissingFileIsAnEmptyStore) {
 }
 
 TEST_F(PrefsFile, BlankCommentAndCrlfLinesAreRead) {
-  WriteFile(path_, "\xEF\xBB\xBF# edited by hand\n\n   \nA=1\r\n# B=2\nC=-0\n\t\nD=007");
+  WriteFile(path_, "\xEF\xBB\xBF# edited by hand\n\n   \nA=1\r\n# B=2\n  # indented\nC=-0\n\t\nD=007");
   FilePrefsStore store(path_.string());
   EXPECT_EQ(store.Open(), "");
   EXPECT_EQ(store.Entries(), (Values{{"A", 1}, {"C", 0}, {"D", 7}}));
+}
+
+// Every line end an editor may leave, in files of both headers; the older
+// header needs no end line.
+TEST_F(PrefsFile, AnyLineEndReadsTheSameKeys) {
+  for (std::string eol : {"\n", "\r\n", "\r"}) {
+    for (std::string text : {std::string(kHeader) + "A=1\nB=-2\n# end 2\n", std::string(kOldHeader) + "A=1\nB=-2\n"}) {
+      std::string converted;
+      for (char c : text) converted += c == '\n' ? eol : std::string(1, c);
+      WriteFile(path_, converted);
+      FilePrefsStore store(path_.string());
+      EXPECT_EQ(store.Open(), "") << testing::PrintToString(converted);
+      EXPECT_EQ(store.Entries(), (Values{{"A", 1}, {"B", -2}})) << testing::PrintToString(converted);
+      EXPECT_EQ(Names(dir_), (std::set<std::string>{"prefs.txt"}));
+    }
+  }
+}
+
+// The format is pinned: a file written by this version must stay readable
+// by every later one, and this version writes exactly it.
+TEST_F(PrefsFile, GoldenFileReadsAndIsWrittenByteForByte) {
+  const std::string golden = ReadFile(fs::path(ESCAPE_SOURCE_DIR) / "tests" / "prefs_golden.txt");
+  ASSERT_FALSE(golden.empty());
+  WriteFile(path_, golden);
+  FilePrefsStore store(path_.string());
+  ASSERT_EQ(store.Open(), "");
+  EXPECT_EQ(store.Entries().size(), 34u);
+  EXPECT_EQ(store.Get("RedKagiToruSave"), 14);
+  EXPECT_EQ(store.Get("MeganeDeMiruSave01"), -7);
+  EXPECT_EQ(store.Get("HintoMitaSave"), 2147483647);
+  EXPECT_EQ(FilePrefsStore::Format(store.Entries()), golden);
+}
+
+// A flush killed half-way leaves its temporary file; the next start removes
+// it, and nothing else that merely looks alike.
+TEST_F(PrefsFile, StaleTemporariesOfTheStoreAreRemovedAtOpen) {
+  WriteFile(path_, std::string(kHeader) + "A=1\n# end 1\n");
+  for (std::string name : {"prefs.txt.tmp-Ab3dE9", "prefs.txt.tmp-000000"}) WriteFile(dir_ / name, "partial");
+  const std::set<std::string> kept = {"prefs.txt", "prefs.txt.tmp-short", "prefs.txt.tmp-Ab3dE9x", "other.txt.tmp-Ab3dE9",
+                                      "prefs.txt.tmp-dir123", "prefs.txt.damaged-20260101-000000"};
+  for (const std::string& name : kept)
+    if (name == "prefs.txt.tmp-dir123") fs::create_directory(dir_ / name);
+    else if (name != "prefs.txt") WriteFile(dir_ / name, "not ours");
+  FilePrefsStore store(path_.string());
+  EXPECT_EQ(store.Open(), "");
+  EXPECT_EQ(Names(dir_), kept);
+  EXPECT_EQ(store.Get("A"), 1);
 }
 
 TEST_F(PrefsFile, FlushLeavesOnlyTheCompleteFile) {
@@ -163,7 +211,7 @@ TEST_F(PrefsFile, FlushLeavesOnlyTheCompleteFile) {
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"prefs.txt"}));
   std::string text = ReadFile(path_);
   EXPECT_EQ(text.rfind(kHeader, 0), 0u);
-  EXPECT_EQ(text.substr(text.size() - 10), "Key133=33\n");
+  EXPECT_EQ(text.substr(text.size() - 19), "Key133=33\n# end 34\n");
   EXPECT_EQ(store.ReadDisk(), store.Entries());
   struct stat st{};
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
@@ -230,7 +278,7 @@ TEST_F(PrefsFile, MissingFoldersAreCreatedPrivate) {
   FilePrefsStore store(p.string());
   store.Set("A", 1);
   ASSERT_EQ(store.Flush(), "");
-  EXPECT_EQ(ReadFile(p), std::string(kHeader) + "A=1\n");
+  EXPECT_EQ(ReadFile(p), std::string(kHeader) + "A=1\n# end 1\n");
   for (fs::path d : {dir_ / "data", dir_ / "data" / "escape-room"}) {
     struct stat st{};
     ASSERT_EQ(::stat(d.c_str(), &st), 0) << d;
@@ -252,7 +300,8 @@ TEST_F(PrefsFile, MemoryStoreTouchesNoFile) {
 struct Damage {
   const char* name;
   std::string text;
-  std::int32_t line;
+  Values kept;  // what is salvaged
+  std::int32_t line;  // the first line that is wrong (0: the file as a whole)
   const char* what;
 };
 
@@ -260,7 +309,7 @@ std::ostream& operator<<(std::ostream& o, const Damage& d) { return o << d.name;
 
 class DamagedFile : public PrefsFile, public testing::WithParamInterface<Damage> {};
 
-// The names the file can be moved to now or in the next few seconds.
+// The names the file can be copied to now or in the next few seconds.
 std::vector<std::string> StampsFrom(std::time_t start, std::int32_t seconds) {
   std::vector<std::string> out;
   for (std::int32_t i = 0; i < seconds; ++i) {
@@ -274,49 +323,70 @@ std::vector<std::string> StampsFrom(std::time_t start, std::int32_t seconds) {
   return out;
 }
 
-TEST_P(DamagedFile, IsMovedAsideAndTheStoreStartsEmpty) {
+TEST_P(DamagedFile, KeepsEveryGoodLineAndACopyOfTheOriginal) {
   const Damage& d = GetParam();
   WriteFile(path_, d.text);
   FilePrefsStore store(path_.string());
 
   std::string error;
   EXPECT_EQ(store.ReadDisk(&error), std::nullopt);
-  EXPECT_NE(error.find(path_.string() + " line " + std::to_string(d.line) + ":"), std::string::npos) << error;
-  EXPECT_TRUE(fs::exists(path_)) << "reading alone moves nothing";
+  const std::string where = d.line ? path_.string() + " line " + std::to_string(d.line) + ":" : path_.string() + " ";
+  EXPECT_NE(error.find(where), std::string::npos) << error;
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"prefs.txt"})) << "reading alone writes nothing";
 
   store.Set("Stale", 1);
   std::string message = store.Open();
-  EXPECT_NE(message.find(path_.string() + " line " + std::to_string(d.line) + ":"), std::string::npos) << message;
+  EXPECT_NE(message.find(where), std::string::npos) << message;
   EXPECT_NE(message.find(d.what), std::string::npos) << message;
-  EXPECT_EQ(message.find('\n'), std::string::npos) << "one log line";
-  EXPECT_TRUE(store.Entries().empty());
-  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
+  EXPECT_EQ(store.Entries(), d.kept);
 
   std::set<std::string> names = Names(dir_);
-  ASSERT_EQ(names.size(), 1u);
-  const std::string moved = *names.begin();
-  EXPECT_EQ(moved.rfind("prefs.txt.damaged-", 0), 0u) << moved;
-  EXPECT_NE(message.find((dir_ / moved).string()), std::string::npos) << message;
-  EXPECT_EQ(ReadFile(dir_ / moved), d.text);
+  ASSERT_EQ(names.size(), 2u);
+  names.erase("prefs.txt");
+  const std::string copy = *names.begin();
+  EXPECT_EQ(copy.rfind("prefs.txt.damaged-", 0), 0u) << copy;
+  EXPECT_EQ(store.notice(), "Some saved progress could not be read; a copy was kept as " + (dir_ / copy).string());
+  EXPECT_NE(message.find(store.notice()), std::string::npos) << message;
+  EXPECT_EQ(ReadFile(dir_ / copy), d.text);
+  EXPECT_EQ(ReadFile(path_), d.text) << "nothing is written before a flush";
 
-  // Saving afterwards writes a fresh file and leaves the damaged one alone.
+  // The next flush writes back what was kept, and leaves the copy alone.
+  EXPECT_TRUE(store.HasPending());
   store.Set("A", 1);
   ASSERT_EQ(store.Flush(), "");
-  EXPECT_EQ(ReadFile(dir_ / moved), d.text);
+  Values after = d.kept;
+  after["A"] = 1;
+  EXPECT_EQ(store.ReadDisk(), after);
+  EXPECT_EQ(ReadFile(dir_ / copy), d.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFile,
     testing::Values(
-        Damage{"NoEquals", std::string(kHeader) + "A=1\ngarbage\n", 3, "no '='"},
-        Damage{"TooBig", "A=1\nB=2147483648\n", 2, "does not fit in 32 bits"},
-        Damage{"TooSmall", "B=-2147483649\n", 1, "does not fit in 32 bits"},
-        Damage{"NotANumber", std::string(kHeader) + "A=12a\n", 2, "is not a decimal integer"},
-        Damage{"EmptyValue", "A=\n", 1, "is not a decimal integer"},
-        Damage{"SpacedValue", "A= 1\n", 1, "is not a decimal integer"},
-        Damage{"BadKey", std::string(kHeader) + "\nbad key=1\n", 3, "is not a valid key"},
-        Damage{"EmptyKey", "=1\n", 1, "is not a valid key"},
-        Damage{"Duplicate", "A=1\nB=2\nA=3\n", 3, "first on line 1"}),
+        Damage{"NoEquals", std::string(kOldHeader) + "A=1\ngarbage\nB=2\n", {{"A", 1}, {"B", 2}}, 3, "no '='"},
+        Damage{"TooBig", "A=1\nB=2147483648\nC=3\n", {{"A", 1}, {"C", 3}}, 2, "does not fit in 32 bits"},
+        Damage{"TooSmall", "B=-2147483649\n", {}, 1, "does not fit in 32 bits"},
+        Damage{"NotANumber", std::string(kOldHeader) + "A=12a\nB=1\n", {{"B", 1}}, 2, "is not a decimal integer"},
+        Damage{"EmptyValue", "A=\n", {}, 1, "is not a decimal integer"},
+        Damage{"SpacedValue", "A= 1\nB=1\n", {{"B", 1}}, 1, "is not a decimal integer"},
+        Damage{"BadKey", std::string(kOldHeader) + "\nbad key=1\nC=1\n", {{"C", 1}}, 3, "is not a valid key"},
+        Damage{"EmptyKey", "=1\n", {}, 1, "is not a valid key"},
+        Damage{"Duplicate", "A=1\nB=2\nA=3\n", {{"A", 1}, {"B", 2}}, 3, "first on line 1"},
+        // Files of the current header close with an end line, so a cut is seen.
+        Damage{"CutAtALineEnd", std::string(kHeader) + "A=1\nRedKagiToruSave=14\n", {{"A", 1}, {"RedKagiToruSave", 14}},
+               0, "has no end line"},
+        Damage{"CutAfterADigit", std::string(kHeader) + "A=1\nRedKagiToruSave=1", {{"A", 1}, {"RedKagiToruSave", 1}}, 0,
+               "has no end line"},
+        Damage{"CutInTheEndLine", std::string(kHeader) + "A=1\nB=2\nC=3\n# end 3", {{"A", 1}, {"B", 2}, {"C", 3}}, 0,
+               "has no end line"},
+        Damage{"WrongCount", std::string(kHeader) + "A=1\nB=2\n# end 3\n", {{"A", 1}, {"B", 2}}, 4,
+               "the end line counts 3 keys, the file holds 2"},
+        Damage{"AfterTheEnd", std::string(kHeader) + "A=1\n# end 1\nB=2\n", {{"A", 1}, {"B", 2}}, 4,
+               "after the end line"},
+        // One long comment unless a lone CR ends a line.
+        Damage{"CrOnlyCut", std::string("# escape-room saved progress (format 2)\rA=1\rB=2\r"), {{"A", 1}, {"B", 2}}, 0,
+               "has no end line"}),
     [](const testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
 
 TEST_F(PrefsFile, DamagedFileNeverReplacesAnEarlierOne) {
@@ -336,25 +406,51 @@ TEST_F(PrefsFile, DamagedFileNeverReplacesAnEarlierOne) {
   EXPECT_NE(message.find("line 2:"), std::string::npos) << message;
 
   std::set<std::string> names = Names(dir_);
-  ASSERT_EQ(names.size(), taken.size() + 1);
+  ASSERT_EQ(names.size(), taken.size() + 2);
   for (const std::string& name : taken) EXPECT_EQ(ReadFile(dir_ / name), "earlier " + name);
   std::string moved;
   for (const std::string& name : names)
-    if (!taken.count(name)) moved = name;
+    if (!taken.count(name) && name != "prefs.txt") moved = name;
   EXPECT_TRUE(taken.count(moved.substr(0, moved.size() - 2))) << moved;
   EXPECT_EQ(moved.substr(moved.size() - 2), "-3") << moved;
   EXPECT_EQ(ReadFile(dir_ / moved), damaged);
   EXPECT_NE(message.find((dir_ / moved).string()), std::string::npos) << message;
 }
 
-TEST_F(PrefsFile, UnreadableFileIsMovedAside) {
-  fs::create_directory(path_);  // exists, but reading it fails
+// Only a regular file is ever read, set aside or replaced: a folder, a
+// device or a link to one is left exactly as it is.
+TEST_F(PrefsFile, WhatIsNotAFileIsNeverMovedOrWritten) {
+  fs::create_directory(dir_ / "folder");
+  WriteFile(dir_ / "folder" / "inside", "keep");
+  fs::create_directory_symlink(dir_ / "folder", dir_ / "link-to-folder");
+  fs::create_symlink("/dev/null", dir_ / "link-to-device");
+  const std::set<std::string> before = Names(dir_);
+  for (std::string name : {"folder", "link-to-folder", "link-to-device"}) {
+    FilePrefsStore store((dir_ / name).string());
+    std::string message = store.Open();
+    EXPECT_NE(message.find("not a file"), std::string::npos) << message;
+    EXPECT_NE(store.notice().find((dir_ / name).string()), std::string::npos) << store.notice();
+    store.Set("A", 1);
+    EXPECT_NE(store.Flush().find("not a file"), std::string::npos) << name;
+    EXPECT_FALSE(store.flushError().empty());
+    EXPECT_EQ(Names(dir_), before) << name;
+  }
+  EXPECT_EQ(ReadFile(dir_ / "folder" / "inside"), "keep");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link-to-folder"));
+}
+
+// Saving through a link to a file replaces the file and keeps the link.
+TEST_F(PrefsFile, ALinkToAFileIsFollowed) {
+  fs::create_directory(dir_ / "real");
+  WriteFile(dir_ / "real" / "prefs.txt", std::string(kHeader) + "A=1\n# end 1\n");
+  fs::create_symlink(dir_ / "real" / "prefs.txt", path_);
   FilePrefsStore store(path_.string());
-  std::string message = store.Open();
-  EXPECT_NE(message.find(path_.string() + " cannot be read: Is a directory"), std::string::npos) << message;
-  EXPECT_NE(message.find("moved it to " + path_.string() + ".damaged-"), std::string::npos) << message;
-  EXPECT_FALSE(fs::exists(path_));
-  EXPECT_TRUE(store.Entries().empty());
+  EXPECT_EQ(store.Open(), "");
+  EXPECT_EQ(store.Get("A"), 1);
+  store.Set("A", 2);
+  ASSERT_EQ(store.Flush(), "");
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadFile(dir_ / "real" / "prefs.txt"), std::string(kHeader) + "A=2\n# end 1\n");
 }
 
 // Sets or clears the append-only flag of a folder: while it is set, nothing
@@ -379,8 +475,8 @@ TEST_F(PrefsFile, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
   store.Set("HasamiToruSave", 1);
   std::string error = store.Flush();
   AppendOnly(dir_, false);
-  EXPECT_NE(message.find("could not be moved aside"), std::string::npos) << message;
-  EXPECT_TRUE(store.Entries().count("HasamiToruSave"));
+  EXPECT_NE(message.find("copying it aside failed"), std::string::npos) << message;
+  EXPECT_EQ(store.Get("RedKagiToruSave"), 1) << "what can be read is still played";
   EXPECT_NE(error.find("kept as it is"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(path_), damaged);
 }

@@ -535,3 +535,45 @@ TEST(SdlGeometry, TriangulatingAPolygonCoversItsAreaExactly) {
 }
 
 }  // namespace
+
+TEST(SdlRender, ATurnedScaledControlIsDrawnExactlyWhereItTakesTaps) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - name: turn
+      pos: [40, -30]
+      children:
+        - { name: knob, pos: [60, 10], size: [80, 30], pivot: [0, 0.5], tap: [], draw: { shape: rect, fill: "#ffffff" } }
+)");
+  auto& turn = game.Node("/turn");
+  turn.rotation = 30;
+  turn.scaleX = 1.5f;
+  turn.scaleY = 2;
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+  const engine::Scene& s = *game.engine->scene();
+  const engine::Node* knob = &game.Node("/turn/knob");
+  // Every pixel centre around the knob: lit exactly where a tap hits it,
+  // give or take the edge pixels the rasteriser may round either way.
+  int lit = 0, mismatched = 0;
+  for (int y = 1280 / 2 - 300; y < 1280 / 2 + 100; ++y) {
+    for (int x = 720 / 2 - 100; x < 720 / 2 + 300; ++x) {
+      engine::Vec2 c = engine::ScreenToCanvas({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+      bool drawn = canvas.At(x, y).r > 128;
+      bool hit = s.HitTest(c) == knob;
+      lit += drawn;
+      if (drawn != hit) {
+        // Only on the outline: a pixel off either way agrees.
+        bool near = false;
+        for (float dx : {-1.f, 0.f, 1.f})
+          for (float dy : {-1.f, 0.f, 1.f})
+            near = near || ((s.HitTest({c.x + dx, c.y + dy}) == knob) == drawn);
+        if (!near) ++mismatched;
+      }
+    }
+  }
+  EXPECT_GT(lit, 80 * 1.5 * 30 * 2 * 0.9);
+  EXPECT_EQ(mismatched, 0);
+}

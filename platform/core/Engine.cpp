@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 
+#include "platform/core/Content.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/core/SceneLoader.h"
-#include "platform/prefs/FilePrefsStore.h"
 
 namespace engine {
 
 namespace {
 // Live engines, most recent last: the narrow interface talks to the last.
 std::vector<Engine*> g_engines;
+std::uint64_t g_serial = 0;
 
 // Frame times are sums of float steps; an event or an end due exactly on a
 // frame must not slip to the next one by a rounding error.
@@ -62,11 +63,18 @@ float Track::Sample(float t) const {
   return keys.back().value;
 }
 
-Engine::Engine(Settings settings, FilePrefsStore& prefs, Observer& observer)
+Engine::Engine(Settings settings, Store& prefs, Observer& observer)
     : settings_(std::move(settings)), prefs_(prefs), observer_(observer) {
   contentDir_ = settings_.Get("content", "content");
   platform_ = settings_.Get("platform", "desktop") == "android" ? RuntimePlatform::Android : RuntimePlatform::Desktop;
   g_engines.push_back(this);
+  serial_ = ++g_serial;
+  AdHost host;
+  host.now = [this] { return time_; };
+  host.frame = [this] { return frame_; };
+  host.post = [this](std::function<void()> f) { Post(std::move(f)); };
+  host.say = [this](const std::string& line) { observer_.OnAds(line); };
+  ads_ = std::make_unique<TestAdNetwork>(std::move(host), settings_.GetBool("ads", true));
 }
 
 Engine::~Engine() {
@@ -81,11 +89,11 @@ std::vector<std::string> Engine::LoadScene(const std::string& name) {
   if (name.empty() || name.find_first_of("/\\.") != std::string::npos)
     return {"no scene named '" + name + "'"};
   std::string path = (fs::path(contentDir_) / "scenes" / (name + ".yaml")).string();
-  if (!fs::exists(path)) return {path + ": error: no scene named '" + name + "'"};
+  if (!Content().IsFile(path)) return {path + ": error: no scene named '" + name + "'"};
   LoadOptions options;
   std::vector<std::string> errors;
   std::string sounds = (fs::path(contentDir_) / "sounds" / "sounds.yaml").string();
-  if (fs::exists(sounds)) options.clipNames = ReadClipNames(sounds, &errors);
+  if (Content().IsFile(sounds)) options.clipNames = ReadClipNames(sounds, &errors);
   LoadResult r = LoadSceneFile(path, options);
   errors.insert(errors.end(), r.errors.begin(), r.errors.end());
   if (r.scene && r.scene->name != name)
@@ -130,6 +138,7 @@ void Engine::Restart(Node& n) {
     ++a.generation;
     Pose(a, n);
   }
+  if (scene_) scene_->Changed();
   for (auto& c : n.children)
     if (c->active) Restart(*c);
 }
@@ -137,6 +146,7 @@ void Engine::Restart(Node& n) {
 void Engine::SetActive(Node& node, bool active) {
   if (node.active == active) return;
   node.active = active;
+  if (scene_) scene_->Changed();
   if (active && node.ActiveInHierarchy()) Restart(node);
 }
 
@@ -144,23 +154,32 @@ void Engine::Frame(const FrameInput& input, float dt) {
   ++frame_;
   if (input.pointer) pointer_ = *input.pointer;
   back_ = input.back;
+  // A playing video covers the game; Back skips it.
+  if (back_ && ads_->TakeBack()) back_ = false;
   if (scene_) {
     // Per-frame handlers of the shown controllers, in scene order.
+    scene_->Refresh();
     for (std::size_t i = 0; i < scene_->hosts.size(); ++i) {
       ControllerHost& h = *scene_->hosts[i];
-      if (h.info->onFrame && h.node->ActiveInHierarchy()) h.info->onFrame(*h.controller);
+      if (h.info->onFrame && scene_->IsShown(*h.node)) h.info->onFrame(*h.controller);
     }
     for (Vec2 tap : input.taps) DeliverTap(tap);
-    AdvanceAnimations(dt);
+    if (back_ && platform_ == RuntimePlatform::Desktop && scene_) PressBack();
+    if (scene_) AdvanceAnimations(dt);
   }
   time_ += dt;
   if (scene_) RunDelayedCalls();
+  ads_->Advance();
+  RunPosted();
   back_ = false;
   ProcessRequests();
+  // The one walk of the frame: what the front end draws and the next frame starts from.
+  if (scene_) scene_->Refresh();
 }
 
 void Engine::DeliverTap(Vec2 screen) {
   pointer_ = screen;
+  if (ads_->TakeTap(ScreenToCanvas(screen))) return;
   if (!scene_) return;
   Node* hit = scene_->HitTest(ScreenToCanvas(screen));
   if (hit && hit->isControl) RunActions(hit->tap);
@@ -187,10 +206,9 @@ void Engine::AdvanceAnimations(float dt) {
     std::uint64_t generation;
     const AnimEvent* event;
   };
-  std::vector<Node*> playing;
-  scene_->ForEach([&](Node& n) {
-    if (n.animation && !n.animation->finished && n.ActiveInHierarchy()) playing.push_back(&n);
-  });
+  // Copied: posing and events change what plays.
+  std::vector<Node*> playing = scene_->Playing();
+  if (!playing.empty()) scene_->Changed();
   std::vector<Due> due;
   for (std::size_t i = 0; i < playing.size(); ++i) {
     Node& n = *playing[i];
@@ -228,7 +246,7 @@ void Engine::AdvanceAnimations(float dt) {
   });
   for (const Due& d : due) {
     // An event's animation that was hidden or restarted since no longer fires.
-    if (d.node->animation->generation != d.generation || !d.node->ActiveInHierarchy()) continue;
+    if (d.node->animation->generation != d.generation || !scene_->IsShown(*d.node)) continue;
     RunActions(d.event->actions);
   }
 }
@@ -236,8 +254,7 @@ void Engine::AdvanceAnimations(float dt) {
 void Engine::Invoke(ControllerHost& host, const std::string& handler, float seconds) {
   const HandlerInfo* h = host.info->FindHandler(handler);
   if (!h) {
-    std::cerr << "warning: Invoke(\"" << handler << "\") on " << host.Label() << ": " << host.info->name
-              << " has no such handler\n";
+    Warn("warning: Invoke(\"" + handler + "\") on " + host.Label() + ": " + host.info->name + " has no such handler");
     return;
   }
   delayed_.push_back({&host, h, time_ + std::max(0.f, seconds)});
@@ -257,18 +274,18 @@ std::optional<double> Engine::NextDue() const {
   std::optional<double> best;
   for (auto& c : delayed_)
     if (!best || c.due < *best) best = c.due;
-  if (best) return std::max(0.0, *best - time_);
+  if (best) best = std::max(0.0, *best - time_);
+  if (auto ads = ads_->NextDue(); ads && (!best || *ads < *best)) best = ads;
   return best;
 }
 
 bool Engine::Busy() const {
-  if (pendingScene_ || quit_ || !delayed_.empty()) return true;
-  if (!scene_) return false;
-  bool busy = false;
-  scene_->ForEach([&](Node& n) {
-    if (!busy && n.animation && !n.animation->finished && n.ActiveInHierarchy()) busy = true;
-  });
-  return busy;
+  if (pendingScene_ || quit_ || !delayed_.empty() || ads_->Busy()) return true;
+  {
+    std::lock_guard lock(postedMutex_);
+    if (!posted_.empty()) return true;
+  }
+  return scene_ && !scene_->Playing().empty();
 }
 
 void Engine::ProcessRequests() {
@@ -279,7 +296,7 @@ void Engine::ProcessRequests() {
     if (!errors.empty()) {
       // Never run half-bound: the game stops with the errors.
       fatal_ = errors;
-      for (auto& e : errors) std::cerr << e << "\n";
+      for (auto& e : errors) Warn(e);
       quit_ = true;
     }
   }
@@ -290,14 +307,62 @@ void Engine::ProcessRequests() {
   }
 }
 
+BannerService& Engine::banners() { return *ads_; }
+RewardedService& Engine::rewarded() { return *ads_; }
+
+void Engine::Post(std::function<void()> callback) {
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(callback));
+  }
+  if (wake_) wake_();
+}
+
+void Engine::RunPosted() {
+  // What these callbacks post waits for the next frame.
+  std::vector<std::function<void()>> now;
+  {
+    std::lock_guard lock(postedMutex_);
+    now.swap(posted_);
+  }
+  for (auto& f : now) f();
+}
+
+void Engine::PressBack() {
+  // Reachable: a finger at its centre would land on it; later in tree order is on top.
+  auto topmost = [&](auto&& wanted) {
+    Node* best = nullptr;
+    scene_->ForEach([&](Node& n) {
+      if (n.isControl && n.ActiveInHierarchy() && wanted(n) && scene_->HitTest(scene_->WorldRect(n).Center()) == &n)
+        best = &n;
+    });
+    return best;
+  };
+  Node* target = topmost([](const Node& n) { return n.back; });
+  // With nothing to close, Back opens or closes the game's menu.
+  if (!target)
+    target = topmost([](const Node& n) {
+      for (const Action& a : n.tap)
+        if (a.kind == Action::Kind::Call && a.target->info->name == "MenuScript" &&
+            a.handler->name == "MenuButtonClick")
+          return true;
+      return false;
+    });
+  if (!target) return;
+  Vec2 pointer = pointer_;
+  DeliverTap(CanvasToScreen(scene_->WorldRect(*target).Center()));
+  pointer_ = pointer;
+}
+
 void Engine::Log(const std::string& line) { observer_.OnLog(line); }
+void Engine::Warn(const std::string& line) { observer_.OnWarning(line); }
 void Engine::RequestScene(const std::string& name) { pendingScene_ = name; }
 void Engine::RequestQuit() { quit_ = true; }
 
 void Engine::OpenUrl(const std::string& address) {
   // Only web pages, and never through a shell.
   if (address.rfind("https://", 0) != 0 || address.find_first_of(" \t\r\n\"'`") != std::string::npos) {
-    std::cerr << "warning: refusing to open '" << address << "': only https addresses are opened\n";
+    Warn("warning: refusing to open '" + address + "': only https addresses are opened");
     return;
   }
   observer_.OnUrl(address);

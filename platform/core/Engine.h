@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,20 +16,29 @@
 #include "platform/Application.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Store.h"
 
 namespace engine {
 
 class FilePrefsStore;
+class BannerService;
+class RewardedService;
+class TestAdNetwork;
 
 // What the game does that a person would notice. Front ends implement it.
 class Observer {
  public:
   virtual ~Observer() = default;
   virtual void OnLog(const std::string& /*line*/) {}
+  // A warning or an error line for the person running the game (a terminal's
+  // standard error), never part of the game's own output.
+  virtual void OnWarning(const std::string& /*line*/) {}
   virtual void OnSound(const std::string& /*owner*/, int /*clip*/, const std::string& /*clipName*/) {}
   virtual void OnSceneStart(const std::string& /*name*/) {}
   virtual void OnUrl(const std::string& /*address*/) {}
   virtual void OnQuit() {}
+  // What the advertising network shows: "banner shown", "video started", ...
+  virtual void OnAds(const std::string& /*line*/) {}
 };
 
 struct FrameInput {
@@ -45,7 +55,7 @@ struct DelayedCall {
 
 class Engine {
  public:
-  Engine(Settings settings, FilePrefsStore& prefs, Observer& observer);
+  Engine(Settings settings, Store& prefs, Observer& observer);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -65,7 +75,7 @@ class Engine {
 
   Scene* scene() const { return scene_.get(); }
   const Settings& settings() const { return settings_; }
-  FilePrefsStore& prefs() const { return prefs_; }
+  Store& prefs() const { return prefs_; }
   double time() const { return time_; }
   std::uint64_t frameNumber() const { return frame_; }
   bool quitRequested() const { return quit_; }
@@ -89,6 +99,7 @@ class Engine {
 
   // Services behind the narrow interface.
   void Log(const std::string& line);
+  void Warn(const std::string& line);
   void SetActive(Node& node, bool active);
   void RequestScene(const std::string& name);
   void RequestQuit();
@@ -100,15 +111,30 @@ class Engine {
   void SetPointer(Vec2 screen) { pointer_ = screen; }
   RuntimePlatform platform() const { return platform_; }
   std::string contentDir() const { return contentDir_; }
+  // Tells engines apart: a banner or a listener belongs to the engine (process) that made it.
+  std::uint64_t serial() const { return serial_; }
+
+  // The advertising services, and the test network behind both.
+  BannerService& banners();
+  RewardedService& rewarded();
+  TestAdNetwork& testAds() { return *ads_; }
+  const TestAdNetwork& testAds() const { return *ads_; }
+  // Runs `callback` on the main thread in step 5 of a frame; any thread may post.
+  void Post(std::function<void()> callback);
+  // Called after a post from another thread, so that an idle loop wakes.
+  void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
 
  private:
   std::vector<std::string> Start(std::unique_ptr<Scene> scene, std::vector<std::string> errors);
   void AdvanceAnimations(float dt);
   void RunDelayedCalls();
   void Restart(Node& n);
+  void RunPosted();
+  // The desktop Back key: the topmost shown, uncovered back control, else the menu's control.
+  void PressBack();
 
   Settings settings_;
-  FilePrefsStore& prefs_;
+  Store& prefs_;
   Observer& observer_;
   std::string contentDir_;
   RuntimePlatform platform_ = RuntimePlatform::Desktop;
@@ -122,6 +148,11 @@ class Engine {
   Vec2 pointer_{kCanvasWidth / 2, kCanvasHeight / 2};
   double time_ = 0;
   std::uint64_t frame_ = 0;
+  std::uint64_t serial_ = 0;
+  std::unique_ptr<TestAdNetwork> ads_;
+  mutable std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
+  std::function<void()> wake_;
 };
 
 }  // namespace engine

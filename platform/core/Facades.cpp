@@ -1,10 +1,11 @@
 // The narrow interface the controllers see, forwarded to the current engine.
 
-#include <iostream>
+#include <map>
 
 #include "platform/Application.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
+#include "platform/GameSettings.h"
 #include "platform/Input.h"
 #include "platform/PrefsStore.h"
 #include "platform/SceneManager.h"
@@ -12,27 +13,47 @@
 #include "platform/SoundSet.h"
 #include "platform/UiRect.h"
 #include "platform/core/Engine.h"
-#include "platform/prefs/FilePrefsStore.h"
 
 namespace {
 
 using engine::Engine;
 
-// A field the scene left unbound does nothing; say so once, on the engine's
-// own channel, never in the game's debug log.
+// Warnings go to the front end, never into the game's debug log.
+void Warn(const std::string& line) {
+  if (Engine* e = Engine::Current()) e->Warn(line);
+}
+
+// A field the scene left unbound does nothing; say so once.
 bool Usable(const engine::Node* node, const std::string& label, bool& warned) {
   if (node) return true;
   if (!warned) {
-    std::cerr << "warning: " << (label.empty() ? std::string("a scene reference") : label)
-              << " is not bound in the scene; using it does nothing\n";
+    Warn("warning: " + (label.empty() ? std::string("a scene reference") : label) +
+         " is not bound in the scene; using it does nothing");
     warned = true;
   }
   return false;
 }
 
-engine::FilePrefsStore& Store() {
+// Without an engine (a controller made outside a game) the store lasts as long as the process.
+class MemoryStore : public engine::Store {
+ public:
+  void Set(const std::string& key, std::int32_t value) override { values_[key] = value; }
+  std::int32_t Get(const std::string& key) const override {
+    auto it = values_.find(key);
+    return it == values_.end() ? 0 : it->second;
+  }
+  bool Has(const std::string& key) const override { return values_.count(key) > 0; }
+  void DeleteAll() override { values_.clear(); }
+  std::string Flush() override { return {}; }
+  bool HasPending() const override { return false; }
+
+ private:
+  std::map<std::string, std::int32_t> values_;
+};
+
+engine::Store& Store() {
   if (Engine* e = Engine::Current()) return e->prefs();
-  static engine::FilePrefsStore memory;
+  static MemoryStore memory;
   return memory;
 }
 
@@ -47,7 +68,9 @@ void SceneObject::SetActive(bool active) {
 bool SceneObject::activeSelf() const { return Usable(node_, label_, warned_) && node_->active; }
 
 void UiRect::SetLocalPosition(Vector3 p) {
-  if (Usable(node_, label_, warned_)) node_->position = p;
+  if (!Usable(node_, label_, warned_)) return;
+  node_->position = p;
+  if (Engine* e = Engine::Current(); e && e->scene()) e->scene()->Changed();
 }
 
 Vector3 UiRect::localPosition() const { return Usable(node_, label_, warned_) ? node_->position : Vector3{}; }
@@ -56,11 +79,12 @@ void SoundSet::Attach() { attached_ = true; }
 
 void SoundSet::Play(int clip) {
   if (!attached_) {
-    std::cerr << "warning: " << owner_ << " played clip " << clip << " before attaching its sound source\n";
+    Warn("warning: " + owner_ + " played clip " + std::to_string(clip) + " before attaching its sound source");
     return;
   }
   if (clip < 0 || static_cast<std::size_t>(clip) >= clips_.size()) {
-    std::cerr << "warning: " << owner_ << " has no clip " << clip << " (its list holds " << clips_.size() << ")\n";
+    Warn("warning: " + owner_ + " has no clip " + std::to_string(clip) + " (its list holds " +
+         std::to_string(clips_.size()) + ")");
     return;
   }
   if (Engine* e = Engine::Current()) e->PlaySound(owner_, clip, clips_[static_cast<std::size_t>(clip)]);
@@ -73,7 +97,7 @@ bool HasKey(const std::string& key) { return Store().Has(key); }
 void Save() {
   std::string error = Store().Flush();
   // The game goes on with what it has; the player's progress stays in memory.
-  if (!error.empty()) std::cerr << "warning: saving progress failed: " << error << "\n";
+  if (!error.empty()) Warn("warning: saving progress failed: " + error);
 }
 void DeleteAll() { Store().DeleteAll(); }
 }  // namespace PrefsStore
@@ -83,6 +107,13 @@ void Log(const std::string& line) {
   if (Engine* e = Engine::Current()) e->Log(line);
 }
 }  // namespace Debug
+
+namespace GameSettings {
+std::string Get(const std::string& key) {
+  Engine* e = Engine::Current();
+  return e ? e->settings().Get(key) : std::string();
+}
+}  // namespace GameSettings
 
 namespace SceneManager {
 void LoadScene(const std::string& name) {
@@ -117,6 +148,8 @@ Vector3 mousePosition() {
 
 namespace Camera {
 Vector3 ScreenToWorldPoint(Vector3 s) {
-  return {s.x - engine::kCanvasWidth / 2, s.y - engine::kCanvasHeight / 2, s.z};
+  // The screen here has y up, as mousePosition reports it.
+  engine::Vec2 c = engine::ScreenToCanvas({s.x, engine::kCanvasHeight - s.y});
+  return {c.x, c.y, s.z};
 }
 }  // namespace Camera

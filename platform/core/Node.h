@@ -21,6 +21,17 @@ struct Vec2 {
   float y = 0;
 };
 
+// A plane map in canvas units, y up: x' = a x + c y + e, y' = b x + d y + f.
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+  Affine Then(const Affine& local) const;  // this * local
+  bool AxisAligned() const;
+  // The map back; the identity when this one flattens the plane (a zero scale).
+  Affine Inverse() const;
+  bool Invertible() const;
+};
+
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
@@ -125,6 +136,16 @@ struct Node {
   bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
   std::unique_ptr<Animation> animation;
   std::vector<ControllerHost*> controllers;
+
+  // Placement, worked out once per frame by Scene::Refresh for the objects
+  // shown; read it through the scene, which keeps it current.
+  Affine world;          // own units (origin at the pivot point) to canvas units
+  float worldAlpha = 1;  // alpha multiplied down the tree
+  std::uint64_t placedIn = 0;  // the walk that found the object shown
+  std::size_t placedAt = 0;    // its index in that walk's list
+
+  // Own transform relative to the parent's pivot point: position, rotation, scale.
+  Affine Local() const;
 
   // Where the object was declared, for diagnostics.
   std::string file;

@@ -1,6 +1,8 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -25,7 +27,12 @@ Rect Rect::Intersect(const Rect& o) const {
 Vec2 ScreenToCanvas(Vec2 s) { return {s.x - kCanvasWidth / 2, kCanvasHeight / 2 - s.y}; }
 Vec2 CanvasToScreen(Vec2 c) { return {c.x + kCanvasWidth / 2, kCanvasHeight / 2 - c.y}; }
 
-Node* Scene::Find(std::string_view path) const {
+Node* Scene::Find(std::string_view path) {
+  Changed();
+  return const_cast<Node*>(std::as_const(*this).Find(path));
+}
+
+const Node* Scene::Find(std::string_view path) const {
   if (!root || path.empty() || path.front() != '/') return nullptr;
   Node* n = root.get();
   std::size_t i = 1;
@@ -56,51 +63,133 @@ ControllerHost* Scene::FindHost(std::string_view cls, const Node* on) const {
   return nullptr;
 }
 
-Vec2 Scene::WorldScale(const Node& n) const {
-  Vec2 s{n.scaleX, n.scaleY};
-  for (const Node* p = n.parent; p; p = p->parent) {
-    s.x *= p->scaleX;
-    s.y *= p->scaleY;
-  }
-  return s;
-}
-
-Vec2 Scene::WorldPosition(const Node& n) const {
-  if (!n.parent) return {n.position.x, n.position.y};
-  Vec2 base = WorldPosition(*n.parent);
-  Vec2 ps = WorldScale(*n.parent);
-  return {base.x + n.position.x * ps.x, base.y + n.position.y * ps.y};
-}
-
-Rect Scene::WorldRect(const Node& n) const {
-  Vec2 p = WorldPosition(n);
-  Vec2 s = WorldScale(n);
-  float w = n.size.x * s.x, h = n.size.y * s.y;
-  float left = p.x - w * n.pivot.x, bottom = p.y - h * n.pivot.y;
-  return {left, bottom, left + w, bottom + h};
-}
-
-Rect Scene::ClipRect(const Node& n) const {
-  Rect clip{-1e9f, -1e9f, 1e9f, 1e9f};
-  for (const Node* p = n.parent; p; p = p->parent)
-    if (p->mask) clip = clip.Intersect(WorldRect(*p));
-  return clip;
-}
-
 namespace {
 
-// Topmost first: later siblings are drawn on top, children on top of their parent.
-Node* Hit(const Scene& s, Node& n, Vec2 p) {
-  if (!n.active) return nullptr;
-  if (n.mask && n.hasSize && !s.WorldRect(n).Contains(p)) return nullptr;
-  for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
-    if (Node* h = Hit(s, **it, p)) return h;
-  if ((n.isControl || n.cover) && n.hasSize && s.WorldRect(n).Contains(p)) return &n;
-  return nullptr;
+constexpr Rect kEverywhere{-1e9f, -1e9f, 1e9f, 1e9f};
+constexpr float kPi = 3.14159265358979f;
+
+// The canvas box around a rectangle of local units mapped by `m`.
+Rect Box(const Affine& m, const Rect& r) {
+  Vec2 c[4] = {m.Apply({r.left, r.bottom}), m.Apply({r.right, r.bottom}), m.Apply({r.right, r.top}),
+               m.Apply({r.left, r.top})};
+  Rect out{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (const Vec2& p : c) {
+    out.left = std::min(out.left, p.x);
+    out.right = std::max(out.right, p.x);
+    out.bottom = std::min(out.bottom, p.y);
+    out.top = std::max(out.top, p.y);
+  }
+  return out;
 }
 
 }  // namespace
 
-Node* Scene::HitTest(Vec2 p) const { return root ? Hit(*this, *root, p) : nullptr; }
+Affine Affine::Then(const Affine& l) const {
+  return {a * l.a + c * l.b, b * l.a + d * l.b, a * l.c + c * l.d, b * l.c + d * l.d,
+          a * l.e + c * l.f + e, b * l.e + d * l.f + f};
+}
+
+bool Affine::AxisAligned() const { return std::fabs(b) < 1e-5f && std::fabs(c) < 1e-5f; }
+
+bool Affine::Invertible() const {
+  float det = a * d - b * c;
+  return std::isfinite(det) && std::fabs(det) > 1e-12f;
+}
+
+Affine Affine::Inverse() const {
+  if (!Invertible()) return {};
+  float det = a * d - b * c;
+  float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+  return {ia, ib, ic, id, -(ia * e + ic * f), -(ib * e + id * f)};
+}
+
+Affine Node::Local() const {
+  float rad = rotation * kPi / 180;
+  float cs = std::cos(rad), sn = std::sin(rad);
+  return {cs * scaleX, sn * scaleX, -sn * scaleY, cs * scaleY, position.x, position.y};
+}
+
+Rect LocalRect(const Node& n) {
+  float x0 = -n.size.x * n.pivot.x, y0 = -n.size.y * n.pivot.y;
+  return {x0, y0, x0 + n.size.x, y0 + n.size.y};
+}
+
+void Scene::Refresh() const {
+  if (!stale_) return;
+  stale_ = false;
+  ++walks_;
+  shown_.clear();
+  playing_.clear();
+  if (root && root->active) Place(*root, Affine{}, 1.0f, -1, kEverywhere);
+}
+
+void Scene::Place(Node& n, const Affine& parent, float alpha, int clipBy, const Rect& clip) const {
+  n.world = parent.Then(n.Local());
+  n.worldAlpha = alpha * std::clamp(n.alpha, 0.0f, 1.0f);
+  n.placedIn = walks_;
+  n.placedAt = shown_.size();
+  shown_.push_back({&n, clipBy, clip});
+  if (n.animation && !n.animation->finished) playing_.push_back(&n);
+  if (n.children.empty()) return;
+  int childClipBy = clipBy;
+  Rect childClip = clip;
+  if (n.mask && n.hasSize) {
+    childClipBy = static_cast<int>(n.placedAt);
+    childClip = clip.Intersect(Box(n.world, LocalRect(n)));
+  }
+  for (auto& c : n.children)
+    if (c->active) Place(*c, n.world, n.worldAlpha, childClipBy, childClip);
+}
+
+const std::vector<Placed>& Scene::Shown() const {
+  Refresh();
+  return shown_;
+}
+
+const std::vector<Node*>& Scene::Playing() const {
+  Refresh();
+  return playing_;
+}
+
+bool Scene::IsShown(const Node& n) const {
+  // Between a change and the next walk, ask the tree itself.
+  if (stale_) return n.ActiveInHierarchy();
+  return n.placedIn == walks_;
+}
+
+Affine Scene::World(const Node& n) const {
+  Refresh();
+  if (n.placedIn == walks_) return n.world;
+  // A hidden object is placed where it would be shown.
+  return n.parent ? World(*n.parent).Then(n.Local()) : n.Local();
+}
+
+Vec2 Scene::WorldPosition(const Node& n) const {
+  Affine m = World(n);
+  return {m.e, m.f};
+}
+
+Rect Scene::WorldRect(const Node& n) const { return Box(World(n), LocalRect(n)); }
+
+Rect Scene::ClipRect(const Node& n) const {
+  Refresh();
+  if (n.placedIn == walks_) return shown_[n.placedAt].clip;
+  Rect clip = kEverywhere;
+  for (const Node* p = n.parent; p; p = p->parent)
+    if (p->mask && p->hasSize) clip = clip.Intersect(WorldRect(*p));
+  return clip;
+}
+
+Node* Scene::HitTest(Vec2 p) const {
+  const auto& shown = Shown();
+  // Topmost first: later siblings are drawn on top, children on top of their parent.
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    Node& n = *it->node;
+    if (!(n.isControl || n.cover) || !n.hasSize || !it->clip.Contains(p)) continue;
+    if (!n.world.Invertible()) continue;
+    if (LocalRect(n).Contains(n.world.Inverse().Apply(p))) return &n;
+  }
+  return nullptr;
+}
 
 }  // namespace engine

@@ -27,29 +27,56 @@ struct Rect {
 Vec2 ScreenToCanvas(Vec2 screen);
 Vec2 CanvasToScreen(Vec2 canvas);
 
+// One object as the current frame shows it, in drawing order.
+struct Placed {
+  Node* node = nullptr;
+  int clipBy = -1;  // index of the nearest masking ancestor in the same list; -1 for none
+  Rect clip;        // canvas units: what its ancestors' masks leave visible
+};
+
 class Scene {
  public:
   std::string name;
   std::unique_ptr<Node> root;
   std::vector<std::unique_ptr<ControllerHost>> hosts;  // scene order
 
-  // "/a/b/c" from the root; nullptr when no object has that path.
-  Node* Find(std::string_view path) const;
+  // "/a/b/c" from the root; nullptr when no object has that path. Whoever
+  // holds an object it may change may move or hide it, so the placement is
+  // worked out again before it is next needed.
+  Node* Find(std::string_view path);
+  const Node* Find(std::string_view path) const;
   // The first controller of a class in scene order, or the one on `path`.
   ControllerHost* FindHost(std::string_view cls) const;
   ControllerHost* FindHost(std::string_view cls, const Node* on) const;
 
-  // World placement: the pivot point of the node in canvas units, and its
-  // scale, both composed down from the root.
+  // The placement of every shown object is worked out in one walk and kept
+  // until something changes it. Whatever moves, turns, scales, shows or hides
+  // an object, or plays an animation, says so here.
+  void Changed() const { stale_ = true; }
+  // Walks the tree again if something changed since the last walk.
+  void Refresh() const;
+  // Walks so far (tests count them).
+  std::uint64_t walks() const { return walks_; }
+
+  // Every shown object, drawing order (parents before children, later siblings on top).
+  const std::vector<Placed>& Shown() const;
+  // Whether the object and all its ancestors are active.
+  bool IsShown(const Node& n) const;
+  // Shown objects with an animation still playing, in tree order.
+  const std::vector<Node*>& Playing() const;
+
+  // The node's world transform, and its pivot point in canvas units.
+  Affine World(const Node& n) const;
   Vec2 WorldPosition(const Node& n) const;
-  Vec2 WorldScale(const Node& n) const;
-  // The node's own rectangle in canvas units (zero-sized at its pivot when it has no size).
+  // The canvas box around the node's own rectangle as drawn (zero-sized at
+  // its pivot when it has no size); its centre is the rectangle's centre.
   Rect WorldRect(const Node& n) const;
   // The part of the canvas in which the node can be seen: its ancestors' masks.
   Rect ClipRect(const Node& n) const;
 
   // The topmost object shown at a canvas point that takes taps (a control or
-  // a cover); nullptr when the tap reaches nothing.
+  // a cover); nullptr when the tap reaches nothing. Tested in the object's own
+  // units, so a turned or scaled control takes taps exactly where it is drawn.
   Node* HitTest(Vec2 canvasPoint) const;
 
   // Every node in tree order (drawing order).
@@ -62,6 +89,15 @@ class Scene {
     f(n);
     for (auto& c : n.children) Walk(*c, f);
   }
+  void Place(Node& n, const Affine& parent, float alpha, int clipBy, const Rect& clip) const;
+
+  mutable bool stale_ = true;
+  mutable std::uint64_t walks_ = 0;
+  mutable std::vector<Placed> shown_;
+  mutable std::vector<Node*> playing_;
 };
+
+// The node's own rectangle in its own units, around its pivot point.
+Rect LocalRect(const Node& n);
 
 }  // namespace engine

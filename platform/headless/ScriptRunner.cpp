@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/ads/AdNetwork.h"
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
 
@@ -15,9 +16,27 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
+// Control bytes of a script word shown as \xHH, so that an error stays one
+// readable line and a NUL cannot cut it short.
+std::string Escape(const std::string& text) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 // A bad line: the run stops with exit 2.
 struct ScriptError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit ScriptError(const std::string& what) : std::runtime_error(Escape(what)) {}
 };
 
 std::vector<std::string> Split(const std::string& line) {
@@ -54,7 +73,12 @@ double Real(const std::string& w) {
   return v;
 }
 
-float Number(const std::string& w) { return static_cast<float>(Real(w)); }
+// Coordinates: finite as the engine's floats, not only as doubles.
+float Number(const std::string& w) {
+  double v = Real(w);
+  if (std::fabs(v) > 1e9) throw ScriptError("'" + w + "' is out of range for a coordinate");
+  return static_cast<float>(v);
+}
 
 std::int32_t Int32(const std::string& w) {
   std::int32_t v = 0;
@@ -88,8 +112,10 @@ struct ScriptRunner::Printer : Observer {
     out << "sound: " << owner << " clip " << clip << "\n";
     if (forward) forward->OnSound(owner, clip, name);
   }
+  std::function<void()> sceneStarted;
   void OnSceneStart(const std::string& n) override {
     out << "scene: " << n << "\n";
+    if (sceneStarted) sceneStarted();
     if (forward) forward->OnSceneStart(n);
   }
   void OnUrl(const std::string& a) override {
@@ -100,12 +126,23 @@ struct ScriptRunner::Printer : Observer {
     out << "quit\n";
     if (forward) forward->OnQuit();
   }
+  void OnWarning(const std::string& line) override {
+    std::cerr << line << "\n";
+    if (forward) forward->OnWarning(line);
+  }
+  void OnAds(const std::string& l) override {
+    out << "ads: " << l << "\n";
+    if (forward) forward->OnAds(l);
+  }
 };
 
 ScriptRunner::ScriptRunner(Settings settings, std::string prefsPath, std::ostream& out, Observer* forward)
     : settings_(std::move(settings)), prefsPath_(std::move(prefsPath)), out_(out),
       printer_(std::make_unique<Printer>(out, forward)) {
   driver_ = [](Engine& e, const FrameInput& in) { e.Frame(in, kFrame); };
+  printer_->sceneStarted = [this] {
+    if (autosave_) autosave_->SceneLoaded();
+  };
   Boot();
 }
 
@@ -113,10 +150,19 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Boot() {
   engine_.reset();
+  autosave_.reset();
   prefs_ = std::make_unique<FilePrefsStore>(prefsPath_);
   std::string message = prefs_->Open();
+  // Scripts see only the game's own flush points unless a test turns this on.
+  autosave_ = std::make_unique<Autosave>(*prefs_, Autosave::Seconds(settings_, 0));
   engine_ = std::make_unique<Engine>(settings_, *prefs_, *printer_);
-  if (!message.empty()) engine_->Log(message);
+  // The player is told on the terminal; the game's own log stays the game's.
+  if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
+  // The test network's failures are the network's, not the process's: they outlive a restart.
+  for (const std::string& what : adsFailures_) {
+    if (what == "unsupported") engine_->testAds().Unsupported();
+    else engine_->testAds().Fail(what);
+  }
 }
 
 void ScriptRunner::Shutdown() {
@@ -133,6 +179,7 @@ void ScriptRunner::Frames(int n, FrameInput first) {
     if (!in.pointer) in.pointer = pointer_;
     if (!in.taps.empty()) pointer_ = in.taps.back();
     driver_(*engine_, in);
+    autosave_->Tick(engine_->time());
     if (!engine_->fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
   }
 }
@@ -198,7 +245,7 @@ class ScriptLine {
   }
   Vec2 ScreenCentre(const Node& n) { return CanvasToScreen(S().WorldRect(n).Center()); }
   bool Fail(const std::string& expected, const std::string& got) {
-    r_.out_ << "script:" << line_ << ": expected " << expected << ", got " << got << "\n";
+    r_.out_ << "script:" << line_ << ": expected " << Escape(expected) << ", got " << Escape(got) << "\n";
     return false;
   }
 
@@ -248,6 +295,25 @@ bool ScriptLine::Run() {
     FrameInput in;
     in.back = true;
     r_.Frames(1, in);
+  } else if (cmd == "ads") {
+    Args(2, 3, "ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish");
+    TestAdNetwork& ads = E().testAds();
+    const std::string& what = w_[1];
+    if (what == "fail" && w_.size() == 3) {
+      if (!ads.Fail(w_[2])) throw ScriptError("ads fail takes init, load, show or banner, got '" + w_[2] + "'");
+      r_.adsFailures_.push_back(w_[2]);
+    } else if (what == "unsupported" && w_.size() == 2) {
+      ads.Unsupported();
+      r_.adsFailures_.push_back(what);
+    } else if (what == "ok" && w_.size() == 2) {
+      ads.Ok();
+      r_.adsFailures_.clear();
+    } else if ((what == "skip" || what == "click" || what == "finish") && w_.size() == 2) {
+      bool playing = what == "skip" ? ads.Skip() : what == "click" ? ads.Click() : ads.Finish();
+      if (!playing) throw ScriptError("ads " + what + ": no video is playing");
+    } else {
+      throw ScriptError("usage: ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish");
+    }
   } else if (cmd == "press") {
     Args(2, 2, "press CLASS.HANDLER");
     auto [info, handler] = ClassMember(w_[1]);
@@ -290,7 +356,9 @@ bool ScriptLine::Run() {
     if (!error.empty()) throw ScriptError(error);
   } else if (cmd == "get") {
     Args(2, 2, "get CLASS.VAR");
-    out << w_[1] << "=" << Var(w_[1]).ToString() << "\n";
+    // Looked up before anything is printed: an error line starts with "script:".
+    std::string value = Var(w_[1]).ToString();
+    out << w_[1] << "=" << value << "\n";
   } else if (cmd == "dump") {
     Args(1, 1, "dump");
     for (auto* c : ClassRegistry::Instance().All())
@@ -315,10 +383,11 @@ bool ScriptLine::Run() {
     }
   } else if (cmd == "active") {
     Args(2, 2, "active OBJ");
-    out << "active " << w_[1] << "=" << (Obj(w_[1]).active ? 1 : 0) << "\n";
+    bool active = Obj(w_[1]).active;
+    out << "active " << w_[1] << "=" << (active ? 1 : 0) << "\n";
   } else if (cmd == "pos") {
     Args(2, 2, "pos OBJ");
-    const Vector3& p = Obj(w_[1]).position;
+    const Vector3 p = Obj(w_[1]).position;
     out << "pos " << w_[1] << "=" << Fmt(p.x) << "," << Fmt(p.y) << "," << Fmt(p.z) << "\n";
   } else if (cmd == "restart") {
     Args(1, 1, "restart");
@@ -369,6 +438,8 @@ int ScriptRunner::Run(std::istream& script) {
   bool failed = false;
   while (std::getline(script, text)) {
     ++number;
+    // An editor's byte-order mark is not part of the first command.
+    if (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     if (!text.empty() && text.back() == '\r') text.pop_back();
     auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos || text[first] == '#') continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/prefs/Autosave.h"
 #include "platform/prefs/FilePrefsStore.h"
 
 namespace engine {
@@ -35,6 +36,8 @@ class ScriptRunner {
   // The current process's engine; null after a quit until `restart`.
   Engine* engine() const { return engine_.get(); }
   FilePrefsStore& prefs() { return *prefs_; }
+  // Off unless the setting "autosave_seconds" turns it on, on the runner's clock.
+  Autosave& autosave() { return *autosave_; }
 
   // Starts the process: the store read from its file, a new engine, no scene.
   void Boot();
@@ -50,9 +53,11 @@ class ScriptRunner {
   std::ostream& out_;
   std::unique_ptr<Printer> printer_;
   std::unique_ptr<FilePrefsStore> prefs_;
+  std::unique_ptr<Autosave> autosave_;
   std::unique_ptr<Engine> engine_;
   FrameDriver driver_;
   Vec2 pointer_{kCanvasWidth / 2, kCanvasHeight / 2};
+  std::vector<std::string> adsFailures_;  // "ads fail ..." and "ads unsupported" given so far
   friend class ScriptLine;
 };
 

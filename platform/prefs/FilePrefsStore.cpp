@@ -7,23 +7,26 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <string_view>
-#include <system_error>
 #include <utility>
+
+#include "platform/prefs/AtomicFile.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::string_view kHeader = "# escape-room saved progress";
+// Files of this header end with an end line that counts the keys, so a file
+// cut short is seen. Files with the older header carry no end line.
+constexpr std::string_view kHeader = "# escape-room saved progress (format 2)";
+constexpr std::string_view kOldHeader = "# escape-room saved progress";
+constexpr std::string_view kEnd = "# end ";
 
-std::string OsError(int err) { return std::generic_category().message(err); }
-
-// Quoted for a one-line log message: control bytes would break the line,
-// and a long line of garbage says nothing more than its start.
+// Quoted for a one-line message: control bytes would break the line, and a
+// long line of garbage says nothing more than its start.
 std::string Quote(std::string_view text) {
   constexpr std::size_t kMax = 40;
   std::string out = "'";
@@ -35,22 +38,21 @@ std::string Quote(std::string_view text) {
   return out + "'";
 }
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Reads the whole file. A missing file gives nullopt and err 0;
-// any other failure gives nullopt and the errno.
+// Reads the whole file. A missing file gives nullopt and err 0; any other
+// failure gives nullopt and the errno.
 std::optional<std::string> Slurp(const std::string& path, int& err) {
   err = 0;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // No file, or a parent that is not a folder: nothing saved yet. A
     // flush reports the latter.
     if (errno != ENOENT && errno != ENOTDIR) err = errno;
+    return std::nullopt;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
     return std::nullopt;
   }
   std::string text;
@@ -70,76 +72,28 @@ std::optional<std::string> Slurp(const std::string& path, int& err) {
   return text;
 }
 
-struct ParseError {
-  std::int32_t line = 0;  // 0: the file as a whole
-  std::string what;
-};
-
-// Parses the file's text. On failure `error` tells the first line that is wrong.
-std::optional<std::map<std::string, std::int32_t>> Parse(std::string_view text, ParseError& error) {
-  std::map<std::string, std::int32_t> values;
-  std::map<std::string, std::int32_t, std::less<>> firstLine;
-  // Tolerated because an editor may add them; the file stays readable.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::int32_t number = 0;
-  while (!text.empty()) {
-    ++number;
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-    if (line.front() == '#') continue;
-
-    std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      error = {number, "no '=' in " + Quote(line)};
-      return std::nullopt;
-    }
-    std::string key(line.substr(0, eq));
-    std::string_view digits = line.substr(eq + 1);
-    if (!FilePrefsStore::ValidKey(key)) {
-      error = {number, Quote(key) + " is not a valid key"};
-      return std::nullopt;
-    }
-    std::int32_t value = 0;
-    const char* first = digits.data();
-    const char* last = digits.data() + digits.size();
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (digits.empty() || ptr != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-      error = {number, "the value of " + Quote(key) + ", " + Quote(digits) + ", is not a decimal integer"};
-      return std::nullopt;
-    }
-    if (ec == std::errc::result_out_of_range) {
-      error = {number, "the value of " + Quote(key) + ", " + Quote(digits) + ", does not fit in 32 bits"};
-      return std::nullopt;
-    }
-    auto [it, fresh] = firstLine.emplace(key, number);
-    if (!fresh) {
-      error = {number, Quote(key) + " appears again (first on line " + std::to_string(it->second) + ")"};
-      return std::nullopt;
-    }
-    values.emplace(std::move(key), value);
-  }
-  return values;
+std::optional<std::int32_t> Decimal(std::string_view digits, bool& tooBig) {
+  std::int32_t value = 0;
+  const char* last = digits.data() + digits.size();
+  auto [ptr, ec] = std::from_chars(digits.data(), last, value);
+  tooBig = ec == std::errc::result_out_of_range;
+  if (digits.empty() || ptr != last || ec != std::errc()) return std::nullopt;
+  return value;
 }
 
-std::string Describe(const std::string& path, const ParseError& e) {
-  if (e.line == 0) return path + " " + e.what;
-  return path + " line " + std::to_string(e.line) + ": " + e.what;
+std::string Stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return stamp;
 }
 
-// Reads and parses in one go; `error` says what is wrong when nullopt.
-std::optional<std::map<std::string, std::int32_t>> Load(const std::string& path, ParseError& error) {
-  int err = 0;
-  std::optional<std::string> text = Slurp(path, err);
-  if (!text) {
-    if (err == 0) return std::map<std::string, std::int32_t>{};
-    error = {0, "cannot be read: " + OsError(err)};
-    return std::nullopt;
-  }
-  return Parse(*text, error);
+// The names a damaged file may be kept under, free or not.
+std::string AsideName(const std::string& path, const std::string& stamp, std::int32_t n) {
+  std::string base = path + ".damaged-" + stamp;
+  return n == 1 ? base : base + "-" + std::to_string(n);
 }
 
 // Renames without ever replacing an existing file; false with errno set.
@@ -148,33 +102,18 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
-  // Filesystems without the flag: a hard link fails on an existing name.
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
     return true;
   }
-  if (errno == EEXIST) return false;
-  // No hard links either (or a folder): check, then rename; nothing else
-  // creates these names, so the window does not matter in practice.
-  struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return false;
 }
 
-// Moves the file to <path>.damaged-<local time>[-N]; the new name, or an
-// empty string and errno when it could not be moved.
+// Moves an unreadable file to a free aside name; the name, or "" and errno.
 std::string MoveAside(const std::string& path) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = path + ".damaged-" + stamp;
+  const std::string stamp = Stamp();
   for (std::int32_t n = 1; n <= 1000; ++n) {
-    std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+    std::string target = AsideName(path, stamp, n);
     if (RenameNoReplace(path, target)) return target;
     if (errno != EEXIST) return "";
   }
@@ -182,35 +121,35 @@ std::string MoveAside(const std::string& path) {
   return "";
 }
 
-// Makes the folder and any missing parents, private to the user.
-int MakeFolders(const std::string& folder) {
-  struct stat st;
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (errno != ENOENT) return errno;
-  std::string parent = FolderOf(folder);
-  if (parent != folder) {
-    if (int err = MakeFolders(parent)) return err;
+// Copies a damaged file's text to a free aside name; the name, or "" and the error.
+std::string CopyAside(const std::string& path, const std::string& text, std::string& error) {
+  AtomicWrite how;
+  how.replace = false;
+  const std::string stamp = Stamp();
+  for (std::int32_t n = 1; n <= 1000; ++n) {
+    std::string target = AsideName(path, stamp, n);
+    error = WriteFileAtomically(target, text, how);
+    if (error.empty()) return target;
+    if (error.find(OsError(EEXIST)) == std::string::npos) return "";
   }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  return 0;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return "";
 }
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && home[0]) return home;
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0]) return pw->pw_dir;
   return ".";
+}
+
+std::string Describe(const std::string& path, const FilePrefsStore::Problem& p) {
+  if (p.line == 0) return path + " " + p.what;
+  return path + " line " + std::to_string(p.line) + ": " + p.what;
+}
+
+std::string Summary(const std::string& path, const std::vector<FilePrefsStore::Problem>& problems) {
+  std::string s = Describe(path, problems.front());
+  if (problems.size() > 1) s += " (and " + std::to_string(problems.size() - 1) + " more)";
+  return s;
 }
 
 }  // namespace
@@ -233,33 +172,160 @@ bool FilePrefsStore::ValidKey(const std::string& key) {
   return true;
 }
 
+FilePrefsStore::Parsed FilePrefsStore::Parse(std::string_view text) {
+  Parsed out;
+  std::map<std::string, std::int32_t, std::less<>> firstLine;
+  // Tolerated because an editor may add one.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::int32_t number = 0;
+  bool closedFormat = false;
+  std::int32_t endLine = 0, endCount = -1, keyLines = 0;
+  while (!text.empty()) {
+    ++number;
+    // CR, LF and CRLF all end a line: an editor may have turned one into another.
+    std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    const bool terminated = end != std::string_view::npos;
+    if (!terminated) {
+      text = {};
+    } else {
+      text.remove_prefix(end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1));
+    }
+    if (number == 1 && line == kHeader) closedFormat = true;
+
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    if (line[first] == '#') {
+      // Written last, with its line end: anything less is a cut.
+      if (terminated && line.substr(0, kEnd.size()) == kEnd) {
+        bool tooBig = false;
+        if (auto n = Decimal(line.substr(kEnd.size()), tooBig); n && *n >= 0 && !endLine) {
+          endLine = number;
+          endCount = *n;
+        }
+      }
+      continue;
+    }
+    auto problem = [&](std::string what) { out.problems.push_back({number, std::move(what)}); };
+    if (endLine) problem("a line after the end line");
+    ++keyLines;
+
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      problem("no '=' in " + Quote(line));
+      continue;
+    }
+    std::string key(line.substr(0, eq));
+    std::string_view digits = line.substr(eq + 1);
+    if (!ValidKey(key)) {
+      problem(Quote(key) + " is not a valid key");
+      continue;
+    }
+    bool tooBig = false;
+    std::optional<std::int32_t> value = Decimal(digits, tooBig);
+    if (!value) {
+      problem("the value of " + Quote(key) + ", " + Quote(digits) +
+              (tooBig ? ", does not fit in 32 bits" : ", is not a decimal integer"));
+      continue;
+    }
+    auto [it, fresh] = firstLine.emplace(key, number);
+    if (!fresh) {
+      problem(Quote(key) + " appears again (first on line " + std::to_string(it->second) + "; that one is kept)");
+      continue;
+    }
+    out.values.emplace(std::move(key), *value);
+  }
+  if (closedFormat && !endLine) {
+    out.problems.push_back({0, "has no end line: it was cut short"});
+  } else if (endLine && endCount != keyLines) {
+    out.problems.push_back({endLine, "the end line counts " + std::to_string(endCount) + " keys, the file holds " +
+                                         std::to_string(keyLines) + ": it was cut short or changed"});
+  }
+  return out;
+}
+
+std::string FilePrefsStore::Format(const std::map<std::string, std::int32_t>& values) {
+  std::string text;
+  text.reserve(kHeader.size() + 16 + values.size() * 32);
+  text += kHeader;
+  text += '\n';
+  for (const auto& [key, value] : values) {
+    text += key;
+    text += '=';
+    text += std::to_string(value);
+    text += '\n';
+  }
+  text += kEnd;
+  text += std::to_string(values.size());
+  text += '\n';
+  return text;
+}
+
 std::string FilePrefsStore::Open() {
-  if (path_.empty()) return "";
   values_.clear();
+  notice_.clear();
   dirty_ = false;
   keepFile_ = false;
-  ParseError error;
-  if (auto loaded = Load(path_, error)) {
-    values_ = std::move(*loaded);
-    return "";
-  }
-  std::string message = "saved progress " + Describe(path_, error);
-  std::string moved = MoveAside(path_);
-  int err = errno;
-  if (moved.empty()) {
-    // Never save over a file that may still hold someone's progress.
+  keepReason_.clear();
+  if (path_.empty()) return "";
+
+  if (std::string why = CheckFileTarget(path_); !why.empty()) {
+    // Not ours to read, move or replace.
     keepFile_ = true;
-    message += "; it could not be moved aside (" + OsError(err) + "), so progress will not be saved there";
-  } else {
-    message += "; moved it to " + moved;
+    keepReason_ = path_ + " " + why;
+    notice_ = "Progress cannot be saved: " + keepReason_;
+    return "saved progress: " + keepReason_ + "; it is left alone and progress will not be saved";
   }
-  return message + "; starting with no saved progress";
+  // A link to a file: the file is what gets replaced, not the link.
+  if (char* real = ::realpath(path_.c_str(), nullptr)) {
+    struct stat st{};
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) path_ = real;
+    std::free(real);
+  }
+  RemoveStaleTemporaries(path_);
+
+  int err = 0;
+  std::optional<std::string> text = Slurp(path_, err);
+  if (!text) {
+    if (err == 0) return "";  // nothing saved yet
+    std::string why = path_ + " cannot be read: " + OsError(err);
+    std::string moved = MoveAside(path_);
+    if (moved.empty()) {
+      keepFile_ = true;
+      keepReason_ = "the unreadable file there is kept as it is";
+      notice_ = "Saved progress could not be read and progress will not be saved";
+      return "saved progress " + why + "; it could not be moved aside (" + OsError(errno) +
+             "), so progress will not be saved there";
+    }
+    notice_ = "Saved progress could not be read; the file was kept as " + moved;
+    return "saved progress " + why + "; moved it to " + moved + "; starting with no saved progress";
+  }
+
+  Parsed parsed = Parse(*text);
+  values_ = std::move(parsed.values);
+  if (parsed.problems.empty()) return "";
+
+  // The damaged original is kept before anything can be written over it.
+  std::string error;
+  std::string copy = CopyAside(path_, *text, error);
+  std::string what = Summary(path_, parsed.problems);
+  if (copy.empty()) {
+    keepFile_ = true;
+    keepReason_ = "the damaged file there could not be copied aside, so it is kept as it is";
+    notice_ = "Some saved progress could not be read, and progress will not be saved";
+    return notice_ + " (" + what + "; copying it aside failed: " + error + ")";
+  }
+  notice_ = "Some saved progress could not be read; a copy was kept as " + copy;
+  // The readable part is written back at the next flush.
+  dirty_ = true;
+  return notice_ + " (" + what + "; " + std::to_string(values_.size()) + " keys kept)";
 }
 
 void FilePrefsStore::Set(const std::string& key, std::int32_t value) {
   if (!ValidKey(key)) return;
   values_[key] = value;
   dirty_ = true;
+  ++writes_;
 }
 
 std::int32_t FilePrefsStore::Get(const std::string& key) const {
@@ -272,6 +338,7 @@ bool FilePrefsStore::Has(const std::string& key) const { return values_.count(ke
 void FilePrefsStore::DeleteAll() {
   values_.clear();
   dirty_ = true;
+  ++writes_;
 }
 
 std::string FilePrefsStore::Flush() {
@@ -279,54 +346,17 @@ std::string FilePrefsStore::Flush() {
     dirty_ = false;
     return "";
   }
-  if (keepFile_) return "cannot save progress to " + path_ + ": the unreadable file there is kept as it is";
-  const std::string folder = FolderOf(path_);
-  auto fail = [&](const std::string& step, int err) {
-    return "cannot save progress to " + path_ + ": " + step + ": " + OsError(err);
-  };
-
-  std::string text;
-  text.reserve(kHeader.size() + 1 + values_.size() * 32);
-  text += kHeader;
-  text += '\n';
-  for (const auto& [key, value] : values_) {
-    text += key;
-    text += '=';
-    text += std::to_string(value);
-    text += '\n';
+  if (keepFile_) {
+    flushError_ = "cannot save progress to " + path_ + ": " + keepReason_;
+    return flushError_;
   }
-
-  std::string temp = path_ + ".tmp-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  // The folder is looked at only when it is missing, which keeps a stat out
-  // of every save.
-  if (fd < 0 && errno == ENOENT) {
-    if (int err = MakeFolders(folder)) return fail("creating the folder " + folder, err);
-    temp = path_ + ".tmp-XXXXXX";
-    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  AtomicWrite how;
+  how.makeFolders = true;
+  if (std::string error = WriteFileAtomically(path_, Format(values_), how); !error.empty()) {
+    flushError_ = "cannot save progress to " + path_ + ": " + error;
+    return flushError_;
   }
-  if (fd < 0) return fail("creating a temporary file in " + folder, errno);
-  auto abandon = [&](const std::string& step) {
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(step + " " + temp, err);
-  };
-  if (!WriteAll(fd, text)) return abandon("writing");
-  if (::fsync(fd) != 0) return abandon("syncing");
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return abandon("closing");
-  if (::rename(temp.c_str(), path_.c_str()) != 0) return abandon("renaming over the file");
-
-  // Without this the rename itself may not survive a crash.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return fail("opening the folder " + folder + " to sync it", errno);
-  int synced = ::fsync(dir);
-  int err = errno;
-  ::close(dir);
-  if (synced != 0) return fail("syncing the folder " + folder, err);
-
+  flushError_.clear();
   dirty_ = false;
   return "";
 }
@@ -336,10 +366,23 @@ std::optional<std::map<std::string, std::int32_t>> FilePrefsStore::ReadDisk(std:
     if (error) *error = "the store is kept in memory only";
     return std::nullopt;
   }
-  ParseError e;
-  auto loaded = Load(path_, e);
-  if (!loaded && error) *error = Describe(path_, e);
-  return loaded;
+  if (std::string why = CheckFileTarget(path_); !why.empty()) {
+    if (error) *error = path_ + " " + why;
+    return std::nullopt;
+  }
+  int err = 0;
+  std::optional<std::string> text = Slurp(path_, err);
+  if (!text) {
+    if (err == 0) return std::map<std::string, std::int32_t>{};
+    if (error) *error = path_ + " cannot be read: " + OsError(err);
+    return std::nullopt;
+  }
+  Parsed parsed = Parse(*text);
+  if (!parsed.problems.empty()) {
+    if (error) *error = Summary(path_, parsed.problems);
+    return std::nullopt;
+  }
+  return std::move(parsed.values);
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/sdl/Audio.h"
 
+#include "platform/prefs/AtomicFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -164,30 +166,13 @@ DesktopPrefs DesktopPrefs::Load(const std::string& path) {
 }
 
 std::string DesktopPrefs::Save(const std::string& path) const {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   std::ostringstream text;
   text << "volume=" << volume << "\nmuted=" << (muted ? 1 : 0) << "\n";
-  const std::string body = text.str();
-  const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return tmp + ": " + std::strerror(errno);
-  bool ok = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::string err = path + ": " + std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return "";
+  engine::AtomicWrite how;
+  how.makeFolders = true;
+  how.mode = 0644;
+  std::string error = engine::WriteFileAtomically(path, text.str(), how);
+  return error.empty() ? "" : path + ": " + error;
 }
 
 std::string DesktopPrefs::PathBeside(const std::string& prefsPath) {

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/sdl/AdsOverlay.h"
 #include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/SaveFiles.h"
 
 namespace sdl {
 
@@ -29,15 +31,30 @@ bool ParseSize(const std::string& s, int& w, int& h) {
     std::size_t a = 0, b = 0;
     w = std::stoi(s.substr(0, x), &a);
     h = std::stoi(s.substr(x + 1), &b);
-    return a == x && b == s.size() - x - 1 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+    return a == x && b == s.size() - x - 1 && w > 0 && h > 0;
   } catch (const std::exception&) {
     return false;
   }
 }
 
+// A window larger than the screen's usable area shrinks to fit, keeping its shape.
+void FitToScreen(const std::string& text, int& w, int& h) {
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  if (w <= usable.w && h <= usable.h) return;
+  double scale = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h);
+  w = std::max(1, static_cast<int>(std::floor(w * scale)));
+  h = std::max(1, static_cast<int>(std::floor(h * scale)));
+  std::cerr << "escape-room: window " << text << " is larger than the screen (" << usable.w << "x" << usable.h
+            << "); using " << w << "x" << h << "\n";
+}
+
 // The window: "WxH" as given, "NN%" of the screen's usable height, or 80 %.
 void WindowSize(const std::string& text, int& w, int& h) {
-  if (ParseSize(text, w, h)) return;
+  if (ParseSize(text, w, h)) {
+    FitToScreen(text, w, h);
+    return;
+  }
   float part = 0.8f;
   if (!text.empty() && text.back() == '%') {
     try {
@@ -66,14 +83,6 @@ float VolumeSetting(const std::string& v) {
   } catch (const std::exception&) {
     return 0.8f;
   }
-}
-
-bool PlayingAnimation(const engine::Node& n) {
-  if (!n.active) return false;
-  if (n.animation && !n.animation->finished) return true;
-  for (const auto& c : n.children)
-    if (PlayingAnimation(*c)) return true;
-  return false;
 }
 
 }  // namespace
@@ -186,7 +195,14 @@ int DesktopApp::Init() {
   prefs_ = std::make_unique<engine::FilePrefsStore>(options_.prefsPath);
   std::string message = prefs_->Open();
   engine_ = std::make_unique<engine::Engine>(options_.settings, *prefs_, *this);
-  if (!message.empty()) engine_->Log(message);
+  // An advertising event posted from another thread wakes the idle loop.
+  engine_->SetWake([] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
+  if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
+  notices_.Attach([this] { return &prefs(); }, options_.settings, true, Now());
   return 0;
 }
 
@@ -196,12 +212,11 @@ int DesktopApp::Start() {
   for (auto& e : errors) std::cerr << e << "\n";
   if (!errors.empty()) return 2;
   if (options_.record) {
-    recordFile_.open(*options_.record);
-    if (!recordFile_) {
-      std::cerr << "escape-room: cannot write the recording to " << *options_.record << "\n";
+    if (std::string why = Recorder::CheckTarget(*options_.record, options_.force); !why.empty()) {
+      std::cerr << "escape-room: cannot record to " << why << "\n";
       return 2;
     }
-    recorder_ = std::make_unique<Recorder>(recordFile_);
+    recorder_ = std::make_unique<Recorder>();
     recorder_->Begin(options_.startScene, options_.settings.Get("platform", "desktop"));
   }
   settle_ = 2;
@@ -283,6 +298,8 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
 }
 
 void DesktopApp::RememberSound() {
+  notices_.SoundChanged(audio_->muted(), audio_->volume(), Now());
+  dirty_ = true;
   if (desktopPrefsPath_.empty()) return;
   DesktopPrefs p;
   p.volume = std::round(audio_->volume() * 100) / 100;
@@ -295,7 +312,7 @@ bool DesktopApp::Animating() const {
   if (!queue_.empty() || settle_ > 0) return true;
   engine::Engine* e = engine();
   if (!e || e->quitRequested() || !e->scene() || !e->scene()->root) return false;
-  if (PlayingAnimation(*e->scene()->root)) return true;
+  if (!e->scene()->Playing().empty()) return true;
   // Busy for something other than a delayed call (those are slept through until due).
   return e->Busy() && !e->NextDue();
 }
@@ -339,6 +356,8 @@ void DesktopApp::Render() {
   UpdateView();
   engine::Engine* e = engine();
   renderer_->Draw(e ? e->scene() : nullptr, view_);
+  DrawAds(sdlRenderer_, *fonts_, view_, e);
+  notices_.Draw(sdlRenderer_, *fonts_, view_, Now());
   SDL_RenderFlush(sdlRenderer_);
 }
 
@@ -375,8 +394,9 @@ SDL_Surface* DesktopApp::Capture() {
 bool DesktopApp::SaveScreenshot(const std::string& path) {
   SDL_Surface* s = Capture();
   Present();
-  bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-  if (!ok) std::cerr << "escape-room: cannot write the screenshot " << path << ": " << SDL_GetError() << "\n";
+  std::string error = s ? SavePng(s, path) : std::string(SDL_GetError());
+  bool ok = error.empty();
+  if (!ok) std::cerr << "escape-room: cannot write the screenshot " << path << ": " << error << "\n";
   if (s) SDL_FreeSurface(s);
   return ok;
 }
@@ -412,6 +432,7 @@ int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
     acc = std::max(acc, 0.0);
     if (ended_) break;
     if (screenshotAt && t >= *screenshotAt) return SaveScreenshot(*options_.screenshot) ? 0 : 1;
+    if (notices_.Update(Now())) dirty_ = true;
     if (dirty_) Draw();
     if (Animating()) continue;
     // Nothing moves: sleep until input, the next delayed call or the screenshot.
@@ -421,6 +442,10 @@ int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
     if (screenshotAt) {
       int shot = static_cast<int>(std::ceil(std::max(0.0, *screenshotAt - Now()) * 1000));
       timeout = timeout < 0 ? shot : std::min(timeout, shot);
+    }
+    if (auto wake = notices_.NextWake(Now())) {
+      int in = static_cast<int>(std::ceil(std::max(0.0, *wake - Now()) * 1000));
+      timeout = timeout < 0 ? in : std::min(timeout, in);
     }
     if (SDL_WaitEventTimeout(&ev, timeout)) HandleEvent(ev);
     // Time spent idle is not the game's time: nothing was due in it.
@@ -436,6 +461,8 @@ int DesktopApp::RunScript() {
     return 2;
   }
   runner_ = std::make_unique<engine::ScriptRunner>(options_.settings, options_.prefsPath, std::cout, this);
+  // The runner keeps its own flush points; the area still reports on its store.
+  notices_.Attach([this] { return &prefs(); }, options_.settings, false, Now());
   runner_->SetFrameDriver([this](engine::Engine& e, const engine::FrameInput& in) {
     Pace(kStep);
     SDL_Event ev;
@@ -477,7 +504,10 @@ int DesktopApp::Finish(int status) {
   finished_ = true;
   if (recorder_) {
     recorder_->Finish();
-    recordFile_.close();
+    if (std::string error = recorder_->Save(*options_.record, options_.force); !error.empty()) {
+      std::cerr << "escape-room: the recording was not written: " << error << "\n";
+      if (status == 0) status = 1;
+    }
   }
   // Closing the window, SIGTERM and the game's own end all keep pending writes.
   if ((prefs_ || runner_) && prefs().HasPending()) {
@@ -485,6 +515,9 @@ int DesktopApp::Finish(int status) {
       std::cerr << "escape-room: saving progress failed: " << error << "\n";
   }
   std::cout.flush();
+  // Everything that must last is written: the window goes now, before the
+  // slower teardown of the sound device and the rest.
+  if (window_) SDL_HideWindow(window_);
   return status;
 }
 
@@ -499,6 +532,7 @@ void DesktopApp::OnSound(const std::string& owner, int clip, const std::string& 
 
 void DesktopApp::OnSceneStart(const std::string& name) {
   if (!scripted_) std::cout << "scene: " << name << std::endl;
+  notices_.SceneStarted();
   settle_ = 2;
 }
 
@@ -508,6 +542,16 @@ void DesktopApp::OnUrl(const std::string& address) {
   if (address.rfind("https://", 0) != 0) return;
   if (std::getenv("ESCAPE_NO_BROWSER")) return;
   if (SDL_OpenURL(address.c_str()) != 0) std::cerr << "escape-room: cannot open " << address << ": " << SDL_GetError() << "\n";
+}
+
+void DesktopApp::OnWarning(const std::string& line) {
+  // A script's runner has printed it already.
+  if (!scripted_) std::cerr << line << "\n";
+}
+
+void DesktopApp::OnAds(const std::string& line) {
+  if (!scripted_) std::cout << "ads: " << line << std::endl;
+  dirty_ = true;
 }
 
 void DesktopApp::OnQuit() {

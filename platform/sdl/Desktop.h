@@ -22,6 +22,7 @@ struct DesktopOptions {
   std::optional<std::string> screenshot;  // write a PNG of the window and exit...
   double screenshotAfter = 0;             // ...this many seconds after the start (or after the script)
   std::optional<std::string> record;      // write the session's input as a script
+  bool force = false;                     // the recording may replace an existing file
   std::string startScene = "Opening";
   // Called once the first frame is on screen (benchmarks).
   std::function<void()> onFirstPresent;

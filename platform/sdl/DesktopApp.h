@@ -16,6 +16,7 @@
 #include "platform/sdl/Audio.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Fonts.h"
+#include "platform/sdl/Notices.h"
 #include "platform/sdl/Recorder.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/View.h"
@@ -71,6 +72,7 @@ class DesktopApp : public engine::Observer {
   Audio& audio() { return *audio_; }
   Renderer& drawer() { return *renderer_; }
   engine::FilePrefsStore& prefs();
+  Notices& notices() { return notices_; }
 
   // engine::Observer
   void OnLog(const std::string& line) override;
@@ -78,6 +80,8 @@ class DesktopApp : public engine::Observer {
   void OnSceneStart(const std::string& name) override;
   void OnUrl(const std::string& address) override;
   void OnQuit() override;
+  void OnWarning(const std::string& line) override;
+  void OnAds(const std::string& line) override;
 
  private:
   struct Queued {
@@ -101,9 +105,9 @@ class DesktopApp : public engine::Observer {
   std::unique_ptr<engine::FilePrefsStore> prefs_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::ScriptRunner> runner_;
-  std::ofstream recordFile_;
   std::unique_ptr<Recorder> recorder_;
   std::string desktopPrefsPath_;
+  Notices notices_;
   View view_;
   std::deque<Queued> queue_;
   engine::Vec2 pointer_{engine::kCanvasWidth / 2, engine::kCanvasHeight / 2};

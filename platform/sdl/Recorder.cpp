@@ -1,6 +1,10 @@
 #include "platform/sdl/Recorder.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
+
+#include "platform/prefs/AtomicFile.h"
 
 namespace sdl {
 
@@ -47,6 +51,28 @@ void Recorder::Frame(const engine::FrameInput& in) {
 void Recorder::Finish() {
   FlushIdle();
   out_.flush();
+}
+
+}  // namespace sdl
+
+namespace sdl {
+
+std::string Recorder::Save(const std::string& path, bool force) {
+  engine::AtomicWrite how;
+  how.replace = force;
+  how.mode = 0644;
+  std::string error = engine::WriteFileAtomically(path, out_.str(), how);
+  if (error.empty()) return "";
+  if (!force && error.find(engine::OsError(EEXIST)) != std::string::npos)
+    return path + " appeared while recording; it is kept (add --force to replace it)";
+  return path + ": " + error;
+}
+
+std::string Recorder::CheckTarget(const std::string& path, bool force) {
+  if (std::string why = engine::CheckFileTarget(path); !why.empty()) return path + " " + why;
+  struct stat st;
+  if (!force && ::lstat(path.c_str(), &st) == 0) return path + " exists; add --force to replace it";
+  return "";
 }
 
 }  // namespace sdl

@@ -4,7 +4,7 @@
 // the same frames with the same input and reaches the same registry.
 
 #include <cstdint>
-#include <ostream>
+#include <sstream>
 #include <string>
 
 #include "platform/core/Engine.h"
@@ -13,7 +13,7 @@ namespace sdl {
 
 class Recorder {
  public:
-  explicit Recorder(std::ostream& out) : out_(out) {}
+  Recorder() = default;
 
   // The scene the session starts in, and the settings a replay must use.
   void Begin(const std::string& scene, const std::string& platform);
@@ -21,6 +21,13 @@ class Recorder {
   void Frame(const engine::FrameInput& input);
   // Writes what is still pending; the script is complete after this.
   void Finish();
+  // The script so far.
+  std::string Text() const { return out_.str(); }
+  // Puts the finished script at `path` in one step. An existing file is
+  // replaced only when `force` is set. An error message, empty on success.
+  std::string Save(const std::string& path, bool force);
+  // Why a recording cannot go to `path`, checked before the session starts; empty when it can.
+  static std::string CheckTarget(const std::string& path, bool force);
 
   std::int64_t frames() const { return frames_; }
 
@@ -30,7 +37,7 @@ class Recorder {
  private:
   void FlushIdle();
 
-  std::ostream& out_;
+  std::ostringstream out_;
   engine::Vec2 pointer_{engine::kCanvasWidth / 2, engine::kCanvasHeight / 2};  // the runner's pointer
   std::int64_t idle_ = 0;    // plain frames not yet written
   std::int64_t frames_ = 0;

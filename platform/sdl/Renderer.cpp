@@ -55,8 +55,8 @@ struct LocalRect {
 };
 
 LocalRect RectOf(const Node& n) {
-  float x0 = -n.size.x * n.pivot.x, y0 = -n.size.y * n.pivot.y;
-  return {x0, y0, x0 + n.size.x, y0 + n.size.y};
+  engine::Rect r = engine::LocalRect(n);
+  return {r.left, r.bottom, r.right, r.top};
 }
 
 // Triangles from the centre to each edge of a convex outline, which gets
@@ -141,13 +141,6 @@ int EllipseSegments(float rxPx, float ryPx) {
 }
 
 }  // namespace
-
-Affine Affine::Then(const Affine& l) const {
-  return {a * l.a + c * l.b, b * l.a + d * l.b, a * l.c + c * l.d, b * l.c + d * l.d,
-          a * l.e + c * l.f + e, b * l.e + d * l.f + f};
-}
-
-bool Affine::AxisAligned() const { return std::fabs(b) < 1e-5f && std::fabs(c) < 1e-5f; }
 
 namespace geom {
 
@@ -273,11 +266,7 @@ Affine Renderer::CanvasTransform(const View& v) {
   return {v.scale, 0, 0, -v.scale, v.left + engine::kCanvasWidth / 2 * v.scale, v.top + engine::kCanvasHeight / 2 * v.scale};
 }
 
-Affine Renderer::LocalTransform(const Node& n) {
-  float rad = n.rotation * kPi / 180;
-  float cs = std::cos(rad), sn = std::sin(rad);
-  return {cs * n.scaleX, sn * n.scaleX, -sn * n.scaleY, cs * n.scaleY, n.position.x, n.position.y};
-}
+Affine Renderer::LocalTransform(const Node& n) { return n.Local(); }
 
 void Renderer::Draw(const engine::Scene* scene, const View& view) {
   view_ = view;
@@ -306,7 +295,7 @@ void Renderer::Draw(const engine::Scene* scene, const View& view) {
   if (scene && scene->root) {
     SDL_Rect canvas = Bounds(CanvasTransform(view), -engine::kCanvasWidth / 2, -engine::kCanvasHeight / 2,
                              engine::kCanvasWidth / 2, engine::kCanvasHeight / 2);
-    DrawNode(*scene->root, CanvasTransform(view), 1.0f, canvas);
+    DrawScene(*scene, CanvasTransform(view), canvas);
   }
   Cull();
   Execute();
@@ -358,26 +347,30 @@ void Renderer::ApplyClip(const SDL_Rect& c) {
   applied_ = c;
 }
 
-void Renderer::DrawNode(const Node& n, const Affine& parent, float alpha, SDL_Rect clip) {
-  if (!n.active) return;
-  float a = alpha * std::clamp(n.alpha, 0.0f, 1.0f);
-  if (a <= 0) return;
-  Affine m = parent.Then(LocalTransform(n));
-  if (n.drawable.shape != Shape::None && Visible(n, m, clip)) {
+void Renderer::DrawScene(const engine::Scene& scene, const Affine& canvas, SDL_Rect canvasClip) {
+  // The scene's placement, as hit-testing sees it; masks become pixel clips
+  // here, each worked out once, before the objects it clips.
+  const auto& shown = scene.Shown();
+  maskClips_.resize(shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const engine::Placed& p = shown[i];
+    const Node& n = *p.node;
+    SDL_Rect clip = p.clipBy < 0 ? canvasClip : maskClips_[static_cast<std::size_t>(p.clipBy)];
+    maskClips_[i] = {0, 0, 0, 0};  // what it clips is not drawn unless it is
+    if (n.worldAlpha <= 0 || clip.w <= 0 || clip.h <= 0) continue;
+    Affine m = canvas.Then(n.world);
+    if (n.mask && n.hasSize) {
+      LocalRect lr = RectOf(n);
+      maskClips_[i] = Intersect(clip, Bounds(m, lr.x0, lr.y0, lr.x1, lr.y1));
+    }
+    if (n.drawable.shape == Shape::None || !Visible(n, m, clip)) continue;
     clip_ = clip;
     switch (n.drawable.shape) {
-      case Shape::Text: DrawText(n, m, a); break;
-      case Shape::Image: DrawImage(n, m, a); break;
-      default: DrawShape(n, m, a); break;
+      case Shape::Text: DrawText(n, m, n.worldAlpha); break;
+      case Shape::Image: DrawImage(n, m, n.worldAlpha); break;
+      default: DrawShape(n, m, n.worldAlpha); break;
     }
   }
-  if (n.children.empty()) return;
-  if (n.mask && n.hasSize) {
-    LocalRect lr = RectOf(n);
-    clip = Intersect(clip, Bounds(m, lr.x0, lr.y0, lr.x1, lr.y1));
-    if (clip.w <= 0 || clip.h <= 0) return;
-  }
-  for (const auto& c : n.children) DrawNode(*c, m, a, clip);
 }
 
 // Whether any of the node's own drawing can fall inside the clip; most of a

@@ -19,13 +19,8 @@
 
 namespace sdl {
 
-// Canvas-local coordinates (y up) to output pixels: x' = a x + c y + e, y' = b x + d y + f.
-struct Affine {
-  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  engine::Vec2 Apply(engine::Vec2 p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-  Affine Then(const Affine& local) const;  // this * local
-  bool AxisAligned() const;
-};
+// Canvas-local coordinates (y up) to output pixels.
+using Affine = engine::Affine;
 
 class Renderer {
  public:
@@ -81,7 +76,7 @@ class Renderer {
   };
 
   // Recording: the scene tree becomes ops.
-  void DrawNode(const engine::Node& n, const Affine& parent, float alpha, SDL_Rect clip);
+  void DrawScene(const engine::Scene& scene, const Affine& canvas, SDL_Rect canvasClip);
   bool Visible(const engine::Node& n, const Affine& m, const SDL_Rect& clip) const;
   void DrawShape(const engine::Node& n, const Affine& m, float alpha);
   void DrawText(const engine::Node& n, const Affine& m, float alpha);
@@ -137,6 +132,7 @@ class Renderer {
   std::vector<int> indices_;
   std::vector<SDL_Rect> occluders_, near_, pieces_, spare_;
   std::vector<SDL_Rect> fillRects_, strokeRects_;
+  std::vector<SDL_Rect> maskClips_;  // by index in the scene's shown list
 };
 
 // Geometry in local canvas units (y up), exposed for tests.

@@ -1,0 +1,99 @@
+#include "platform/core/SettingsCheck.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace engine {
+
+namespace {
+
+std::optional<double> Number(const std::string& t) {
+  double v = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+bool Whole(const std::string& t, long long lo, long long hi) {
+  long long v = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return !t.empty() && ec == std::errc() && p == t.data() + t.size() && v >= lo && v <= hi;
+}
+
+bool Flag(const std::string& v) {
+  for (const char* ok : {"true", "false", "on", "off", "1", "0"})
+    if (v == ok) return true;
+  return false;
+}
+
+struct Rule {
+  const char* name;
+  const char* accepts;  // for the message: what a valid value is
+  bool (*valid)(const std::string&);
+};
+
+bool AnyText(const std::string&) { return true; }
+
+// Every setting the game reads. "content" is the content folder, set by the command line's --content.
+const Rule kRules[] = {
+    {"ads", "on or off", Flag},
+    {"autosave_seconds", "a number of seconds, 0 or more (0: off)",
+     [](const std::string& v) { return Number(v) && *Number(v) >= 0; }},
+    {"banner_unit_id", "any text", AnyText},
+    {"content", "a folder", AnyText},
+    {"muted", "true or false", Flag},
+    {"name", "any text", AnyText},
+    {"package_id", "any text", AnyText},
+    {"platform", "desktop or android", [](const std::string& v) { return v == "desktop" || v == "android"; }},
+    {"preload", "true or false", Flag},
+    {"privacy_page", "a web address", AnyText},
+    {"rewarded_game_id", "any text", AnyText},
+    {"store_page", "a web address", AnyText},
+    {"volume", "a number from 0 to 100 (or a fraction from 0.0 to 1.0)",
+     [](const std::string& v) { return Number(v) && *Number(v) >= 0 && *Number(v) <= 100; }},
+    {"window", "WxH in pixels (like 450x800) or NN% of the screen's height", ValidWindowSize},
+};
+
+std::string Where(const Settings& s, const std::string& key) {
+  std::string origin = s.Origin(key);
+  return origin.empty() ? "settings" : origin;
+}
+
+}  // namespace
+
+bool ValidWindowSize(const std::string& text) {
+  if (!text.empty() && text.back() == '%') {
+    auto v = Number(text.substr(0, text.size() - 1));
+    return v && *v >= 10 && *v <= 100;
+  }
+  auto x = text.find('x');
+  return x != std::string::npos && Whole(text.substr(0, x), 1, 1000000) && Whole(text.substr(x + 1), 1, 1000000);
+}
+
+std::vector<std::string> KnownSettings() {
+  std::vector<std::string> names;
+  for (const Rule& r : kRules) names.emplace_back(r.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> CheckSettings(const Settings& settings) {
+  std::vector<std::string> errors;
+  for (const auto& [key, value] : settings.values()) {
+    const Rule* rule = nullptr;
+    for (const Rule& r : kRules)
+      if (key == r.name) rule = &r;
+    if (!rule) {
+      std::string all;
+      for (const std::string& n : KnownSettings()) all += (all.empty() ? "" : ", ") + n;
+      errors.push_back(Where(settings, key) + ": error: unknown setting '" + key + "'; the settings are " + all);
+    } else if (!rule->valid(value)) {
+      errors.push_back(Where(settings, key) + ": error: " + key + " is " + rule->accepts + ", got '" + value + "'");
+    }
+  }
+  return errors;
+}
+
+}  // namespace engine

@@ -1,0 +1,147 @@
+#include "platform/prefs/AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kTempSuffix = ".tmp-";
+constexpr std::size_t kTempRandom = 6;  // mkostemp's XXXXXX
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Puts `from` at `to` unless something is there already; false with errno.
+bool LinkNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+bool IsTempName(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + kTempSuffix.size() + kTempRandom) return false;
+  if (name.substr(0, base.size()) != base || name.substr(base.size(), kTempSuffix.size()) != kTempSuffix) return false;
+  for (char c : name.substr(base.size() + kTempSuffix.size()))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string OsError(int err) { return std::generic_category().message(err); }
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int MakeFolders(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  std::string parent = FolderOf(folder);
+  if (parent != folder) {
+    if (int err = MakeFolders(parent)) return err;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+std::string CheckFileTarget(const std::string& path) {
+  if (path.empty()) return "is an empty name";
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "";  // nothing there yet (or not reachable: the write says why)
+  bool link = S_ISLNK(st.st_mode);
+  if (link && ::stat(path.c_str(), &st) != 0) return "is a link to nothing (" + OsError(errno) + ")";
+  if (S_ISREG(st.st_mode)) return "";
+  const char* what = S_ISDIR(st.st_mode) ? "a folder"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISFIFO(st.st_mode) ? "a pipe"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "not a regular file";
+  return std::string(link ? "is a link to " : "is ") + what + ", not a file";
+}
+
+std::string WriteFileAtomically(const std::string& path, std::string_view data, const AtomicWrite& how) {
+  const std::string folder = FolderOf(path);
+  auto fail = [&](const std::string& step, int err) { return step + ": " + OsError(err); };
+
+  std::string temp = path + std::string(kTempSuffix) + "XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  // The folder is looked at only when it is missing, which keeps a stat out of every write.
+  if (fd < 0 && errno == ENOENT && how.makeFolders) {
+    if (int err = MakeFolders(folder)) return fail("creating the folder " + folder, err);
+    temp = path + std::string(kTempSuffix) + "XXXXXX";
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  }
+  if (fd < 0) return fail("creating a temporary file in " + folder, errno);
+  auto abandon = [&](const std::string& step) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(step, err);
+  };
+  if (how.mode != 0600 && ::fchmod(fd, how.mode) != 0) return abandon("setting the mode of " + temp);
+  if (!WriteAll(fd, data)) return abandon("writing " + temp);
+  if (::fsync(fd) != 0) return abandon("syncing " + temp);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return abandon("closing " + temp);
+  if (how.replace) {
+    if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("renaming " + temp + " over the file");
+  } else if (!LinkNoReplace(temp, path)) {
+    return abandon("putting the file in place");
+  }
+
+  // Without this the rename itself may not survive a crash.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return fail("opening the folder " + folder + " to sync it", errno);
+  int synced = ::fsync(dir);
+  int err = errno;
+  ::close(dir);
+  if (synced != 0) return fail("syncing the folder " + folder, err);
+  return "";
+}
+
+int RemoveStaleTemporaries(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (dirent* e = ::readdir(dir)) {
+    if (!IsTempName(e->d_name, base)) continue;
+    struct stat st;
+    // Only files: a folder of that name is not ours.
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+}  // namespace engine

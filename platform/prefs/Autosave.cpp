@@ -1,0 +1,52 @@
+#include "platform/prefs/Autosave.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "platform/core/Settings.h"
+#include "platform/prefs/FilePrefsStore.h"
+
+namespace engine {
+
+double Autosave::Seconds(const Settings& settings, double fallback) {
+  const std::string text = settings.Get("autosave_seconds", "");
+  double v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || p != text.data() + text.size() || !std::isfinite(v) || v < 0) return fallback;
+  return v;
+}
+
+void Autosave::Tick(double now) {
+  if (seconds_ <= 0) return;
+  if (store_.writes() != seenWrites_) {
+    seenWrites_ = store_.writes();
+    // A failed flush is tried again at the next write, not every frame.
+    lastWrite_ = now;
+  }
+  // A tiny margin so that N seconds of fixed frames count as N seconds.
+  if (lastWrite_ && now - *lastWrite_ >= seconds_ - 1e-9) {
+    lastWrite_.reset();
+    if (store_.HasPending()) Flush();
+  }
+}
+
+void Autosave::SceneLoaded() {
+  if (seconds_ <= 0) return;
+  seenWrites_ = store_.writes();
+  lastWrite_.reset();
+  if (store_.HasPending()) Flush();
+}
+
+std::optional<double> Autosave::Due() const {
+  if (seconds_ <= 0 || !lastWrite_) return std::nullopt;
+  return *lastWrite_ + seconds_;
+}
+
+void Autosave::Flush() {
+  ++flushes_;
+  lastError_ = store_.Flush();
+  if (!lastError_.empty()) std::cerr << "escape-room: warning: saving progress failed: " << lastError_ << "\n";
+}
+
+}  // namespace engine

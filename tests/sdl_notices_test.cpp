@@ -1,0 +1,108 @@
+// The window's notice area: a failed save until a later one succeeds, a
+// damaged store once at the start, the sound's state for a second.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Settings.h"
+#include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/Notices.h"
+#include "tests/support/Probe.h"
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct NoticeArea : testing::Test {
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("sdl_notices_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(NoticeArea, AFailedSaveShowsUntilALaterFlushSucceeds) {
+  std::ofstream(dir / "blocked") << "a file where the folder should be";
+  engine::FilePrefsStore store((dir / "blocked" / "prefs.txt").string());
+  sdl::Notices n;
+  engine::Settings s;
+  s.Set("autosave_seconds", "1");
+  n.Attach([&] { return &store; }, s, true, 0);
+  EXPECT_EQ(n.Lines(0), Lines{});
+
+  store.Set("A", 1);
+  EXPECT_FALSE(n.Update(0.5));
+  EXPECT_EQ(n.NextWake(0.5), 1.5) << "the window wakes for the autosave";
+  EXPECT_TRUE(n.Update(1.5));
+  EXPECT_EQ(n.Lines(1.5), Lines{"Progress could not be saved: Not a directory"});
+  EXPECT_EQ(n.Lines(100), n.Lines(1.5)) << "it stays";
+
+  fs::remove(dir / "blocked");
+  store.Set("A", 2);
+  n.Update(2);
+  EXPECT_EQ(n.Lines(2.9), Lines{"Progress could not be saved: Not a directory"});
+  EXPECT_TRUE(n.Update(3));
+  EXPECT_EQ(n.Lines(3), Lines{});
+  EXPECT_EQ(store.ReadDisk(), (std::map<std::string, std::int32_t>{{"A", 2}}));
+}
+
+TEST_F(NoticeArea, TheSoundStateShowsForASecondAndADamagedStoreForAWhile) {
+  std::ofstream(dir / "prefs.txt") << "A=1\njunk\n";
+  engine::FilePrefsStore store((dir / "prefs.txt").string());
+  store.Open();
+  sdl::Notices n;
+  n.Attach([&] { return &store; }, engine::Settings(), false, 10);
+  ASSERT_EQ(n.Lines(10).size(), 1u);
+  EXPECT_EQ(n.Lines(10)[0].rfind("Some saved progress could not be read; a copy was kept as " + (dir / "prefs.txt").string() + ".damaged-", 0), 0u);
+  EXPECT_EQ(n.Lines(10 + sdl::Notices::kOpenSeconds), Lines{}) << "told once";
+
+  n.SoundChanged(true, 0.7f, 20);
+  EXPECT_EQ(n.Lines(20.5), Lines{"Sound off (M turns it on)"});
+  EXPECT_EQ(n.NextWake(20.5), 21) << "the window wakes to take it away";
+  EXPECT_EQ(n.Lines(21), Lines{});
+  n.SoundChanged(false, 0.7f, 30);
+  EXPECT_EQ(n.Lines(30), Lines{"Sound on, volume 70%"});
+}
+
+// In a real window the key changes what is on screen, with no audio device.
+TEST_F(NoticeArea, PressingMChangesTheTopOfTheScreen) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::ClassRegistry::Instance().Add(Probe::Info());
+  DesktopOptions o;
+  o.settings.Set("content", ESCAPE_CONTENT_DIR);
+  o.window = "360x640";
+  o.prefsPath = (dir / "prefs.txt").string();
+  sdl::DesktopApp app(o);
+  ASSERT_EQ(app.Init(), 0);
+  ASSERT_EQ(app.StartText("scene: T\nroot:\n  children:\n    - { name: all, size: [720, 1280], draw: { shape: rect, fill: \"#ffffff\" } }\n"), 0);
+  auto topStrip = [&] {
+    SDL_Surface* s = app.Capture();
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < s->w; ++x) px.push_back(static_cast<std::uint32_t*>(s->pixels)[y * s->pitch / 4 + x]);
+    SDL_FreeSurface(s);
+    return px;
+  };
+  const auto before = topStrip();
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_m;
+  app.HandleEvent(key);
+  EXPECT_TRUE(app.audio().muted());
+  EXPECT_NE(topStrip(), before);
+  EXPECT_EQ(app.notices().Lines(0 + 1e9), Lines{}) << "gone after its second";
+}
+
+}  // namespace
