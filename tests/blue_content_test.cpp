@@ -78,12 +78,20 @@ TEST(BlueContent, RandomTapsInTheRoomNeverLeaveACoverUpOrNothingToTap) {
     game.prefs.Set("OnOff864OwariSave", static_cast<std::int32_t>(seed % 2));
     game.LoadShipped("Maine01");
     ASSERT_NE(game.engine->scene(), nullptr);
-    auto& s = *game.engine->scene();
     OpenTheBlueDoor(game);
     std::mt19937 rng(seed);
     std::string trail;
-    for (int step = 0; step < 200; ++step) {
+    // The menu can leave for the title: the run ends there.
+    const auto inGame = [&] { return game.engine->scene() && game.engine->scene()->name == "Maine01"; };
+    for (int step = 0; step < 200 && inGame(); ++step) {
+      auto& s = *game.engine->scene();
       auto all = Reachable(s);
+      // A cover may be up while an animation plays; it must come down.
+      for (int wait = 0; all.empty() && wait < 180 && inGame(); ++wait) {
+        game.Frames(1);
+        if (inGame()) all = Reachable(*game.engine->scene());
+      }
+      if (!inGame()) break;
       ASSERT_FALSE(all.empty()) << "seed " << seed << ": nothing to tap after" << trail;
       std::vector<engine::Node*> room;
       for (auto* n : all)
@@ -95,6 +103,8 @@ TEST(BlueContent, RandomTapsInTheRoomNeverLeaveACoverUpOrNothingToTap) {
       game.Frames(static_cast<int>(rng() % 40));
     }
     game.Frames(300);
+    if (!inGame()) continue;
+    auto& s = *game.engine->scene();
     for (auto& h : s.hosts) {
       if (h->info->name == "BlueScript") {
         auto& blue = static_cast<BlueScript&>(*h->controller);
