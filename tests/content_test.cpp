@@ -7,6 +7,7 @@
 
 #include "Scripts/ItemScript.h"
 #include "Scripts/MainScript.h"
+#include "Scripts/RedScript.h"
 #include "platform/core/Binder.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,11 +39,19 @@ TEST(Content, TheGameStartsInFrontOfTheRedWallWithItsDoorClosed) {
   EXPECT_TRUE(hub.LRButtonObject.activeSelf());
 }
 
+// Leaves the game scene: not a way to get stuck in it.
+bool LeavesTheGame(const engine::Node& n) {
+  for (const engine::Action& a : n.tap)
+    if (a.kind == engine::Action::Kind::Call && a.handler->name == "CallWhite") return true;
+  return false;
+}
+
 // Every control a finger could reach now, in drawing order.
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
   s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && s.HitTest(s.WorldRect(n).Center()) == &n) out.push_back(&n);
+    if (n.isControl && n.ActiveInHierarchy() && !LeavesTheGame(n) && s.HitTest(s.WorldRect(n).Center()) == &n)
+      out.push_back(&n);
   });
   return out;
 }
@@ -57,6 +66,12 @@ TEST(Content, RandomPlayNeverLeavesACoverUpOrNothingToTap) {
     std::string trail;
     for (int step = 0; step < 150; ++step) {
       auto controls = Reachable(*game.engine->scene());
+      // A full-screen cover may hold every tap while its animation plays
+      // (the hub's takes the slot bar's taps too; the wind lasts seconds).
+      for (int wait = 0; wait < 300 && controls.empty(); ++wait) {
+        game.Frames(1);
+        controls = Reachable(*game.engine->scene());
+      }
       ASSERT_FALSE(controls.empty()) << "seed " << seed << ": nothing to tap after" << trail;
       engine::Node* pick = controls[rng() % controls.size()];
       trail += " " + pick->Path();
@@ -66,6 +81,8 @@ TEST(Content, RandomPlayNeverLeavesACoverUpOrNothingToTap) {
     game.Frames(300);
     auto& s = *game.engine->scene();
     EXPECT_FALSE(game.Get<MainScript>().CaverObject.activeSelf()) << "seed " << seed << ": cover stuck after" << trail;
+    EXPECT_FALSE(game.Get<RedScript>().RedCaverObject.activeSelf())
+        << "seed " << seed << ": red room cover stuck after" << trail;
     for (auto& h : s.hosts)
       if (h->info->name == "ItemScript") {
         auto& item = static_cast<ItemScript&>(*h->controller);

@@ -55,11 +55,14 @@ TEST(GreenContent, NoTapInTheRoomReachesTheHubBeneath) {
         EXPECT_FALSE(hit->Path().rfind("/hub/", 0) == 0) << "(" << x << ", " << y << ") reaches " << hit->Path();
 }
 
-// Every control a finger could reach now.
+// Every control a finger could reach now, the game's menu left out (it
+// leaves the scene and has its own tests).
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
   s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && s.HitTest(s.WorldRect(n).Center()) == &n) out.push_back(&n);
+    if (n.isControl && n.ActiveInHierarchy() && n.Path().rfind("/menu/", 0) != 0 &&
+        s.HitTest(s.WorldRect(n).Center()) == &n)
+      out.push_back(&n);
   });
   return out;
 }
@@ -102,7 +105,7 @@ TEST(GreenContent, RandomPlayInTheRoomNeverLeavesACoverUpOrNothingToTap) {
     game.Frames(40);
     game.Tap("/hub/walls/green/closed/door_tap");
     game.Frames(40);
-    const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/open_wind/enter_green"
+    const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/after_wind/enter_green"
                                                  : "/hub/walls/green/open/enter_green";
     game.Tap(door);
     ASSERT_TRUE(game.Active("/green")) << "seed " << seed;
@@ -111,6 +114,11 @@ TEST(GreenContent, RandomPlayInTheRoomNeverLeavesACoverUpOrNothingToTap) {
     std::string trail;
     for (int step = 0; step < 200; ++step) {
       auto controls = Reachable(s);
+      // A transition's cover takes every tap, the slot bar's too, while it plays.
+      if (controls.empty()) {
+        game.Frames(300);
+        controls = Reachable(s);
+      }
       ASSERT_FALSE(controls.empty()) << "seed " << seed << ": nothing to tap after" << trail;
       // Mostly the room's own controls (and the slots, to select the key).
       std::vector<engine::Node*> room;
@@ -153,7 +161,7 @@ TEST(GreenContent, TheRoomIsEnteredAtItsMainView) {
     game.Frames(40);
     std::mt19937 rng(seed);
     for (int visit = 0; visit < 6; ++visit) {
-      const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/open_wind/enter_green"
+      const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/after_wind/enter_green"
                                                    : "/hub/walls/green/open/enter_green";
       if (!game.Active("/green")) game.Tap(door);
       game.Frames(5);
