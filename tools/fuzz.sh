@@ -5,6 +5,7 @@
 # in build-fuzz/corpus/NAME, and a crash's input in build-fuzz/crashes/.
 #   tools/fuzz.sh              every target, 60 s each
 #   tools/fuzz.sh 3600 scene   one target for an hour
+# The words of tests/fuzz/NAME.dict help a target find its grammar.
 # Exit status: 0 when no target crashed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,9 +21,11 @@ mkdir -p build-fuzz/crashes
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
+  dict=()
+  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
   # The targets' own messages (scene and script errors) would drown the report.
   build-fuzz/tests/fuzz/"$t"_fuzz "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
-    -max_total_time="$seconds" -max_len=8192 -timeout=20 -close_fd_mask=3 \
+    -max_total_time="$seconds" -max_len=8192 -timeout=20 -close_fd_mask=3 "${dict[@]}" \
     -artifact_prefix="build-fuzz/crashes/$t-" >"build-fuzz/$t.log" 2>&1 &
   pids+=($!)
 done

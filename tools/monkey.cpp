@@ -77,7 +77,10 @@ class Monkey {
     dir_ = fs::temp_directory_path() / ("monkey-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // The game's own settings, as the binary reads them.
     engine::Settings settings;
+    const fs::path file = fs::path(content_) / "settings.yaml";
+    if (fs::exists(file)) settings = engine::Settings::Load(file.string());
     settings.Set("content", content_);
     settings.Set("preload", "false");
     runner_ = std::make_unique<engine::ScriptRunner>(settings, (dir_ / "prefs.txt").string(), out_);
@@ -97,6 +100,8 @@ class Monkey {
 
   std::int64_t checks() const { return checks_; }
   std::int64_t action() const { return action_; }
+  // Actions after which nothing moved, so that every invariant was checked.
+  std::int64_t still() const { return still_; }
   const std::map<std::string, std::int64_t>& kinds() const { return kinds_; }
   const std::set<std::string>& held() const { return held_; }
   const std::set<std::string>& seen() const { return seen_; }
@@ -211,6 +216,7 @@ class Monkey {
       if (!Do("frames 1")) return false;
     if (!E() || E()->quitRequested() || !still()) return true;
     s = S();
+    ++still_;
     checks_ += 2;
     if (std::string cover = CoverUp(); !cover.empty()) return Fail("the cover " + cover + " is up while nothing animates");
     if (Reachable().empty()) return Fail("nothing can be tapped");
@@ -263,7 +269,7 @@ class Monkey {
   fs::path dir_;
   std::ostringstream out_;
   std::unique_ptr<engine::ScriptRunner> runner_;
-  std::int64_t action_ = 0, checks_ = 0;
+  std::int64_t action_ = 0, checks_ = 0, still_ = 0;
   std::string last_;
   bool verbose_ = false;
   std::map<std::string, std::int64_t> kinds_;
@@ -315,7 +321,8 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::cout.flush();
   std::cout << "monkey seed " << seed << ": " << (ok ? "" : "STOPPED at action ") << (ok ? actions : monkey.action()) << (ok ? " actions, " : ", ")
-            << monkey.checks() << " invariant checks, " << seconds << " s;";
+            << monkey.checks() << " invariant checks (all of them after " << monkey.still() << " actions that left nothing moving), "
+            << seconds << " s;";
   for (auto& [kind, n] : monkey.kinds()) std::cout << " " << kind << " " << n << ";";
   std::cout << " scenes seen " << monkey.seen().size() << "; items ever held " << monkey.held().size() << "\n";
   return ok ? 0 : 1;
