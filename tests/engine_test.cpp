@@ -235,6 +235,31 @@ root:
   EXPECT_TRUE(game.seen.logs.empty());
 }
 
+TEST(EngineChannels, WarningsReachTheFrontEndOnlyThroughItsObserver) {
+  engine::ClassRegistry::Instance().Add(Probe::Info());
+  struct Warnings : engine::Observer {
+    std::vector<std::string> lines;
+    void OnWarning(const std::string& l) override { lines.push_back(l); }
+  } seen;
+  engine::FilePrefsStore store;
+  engine::Settings settings;
+  settings.Set("preload", "false");
+  engine::Engine e(settings, store, seen);
+  ASSERT_TRUE(e.LoadSceneText("scene: T\nroot:\n  controllers: [{ class: Probe }]\n").empty());
+  auto& probe = static_cast<Probe&>(*e.scene()->FindHost("Probe")->controller);
+  ::testing::internal::CaptureStderr();
+  probe.Target.SetActive(true);     // unbound
+  probe.Invoke("NoSuchHandler", 0);
+  probe.audioClip.Play(5);          // no such clip
+  e.OpenUrl("http://example.com");  // refused
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(seen.lines.size(), 4u);
+  EXPECT_NE(seen.lines[0].find("Probe.Target@/"), std::string::npos) << seen.lines[0];
+  EXPECT_NE(seen.lines[1].find("NoSuchHandler"), std::string::npos) << seen.lines[1];
+  EXPECT_NE(seen.lines[2].find("no clip 5"), std::string::npos) << seen.lines[2];
+  EXPECT_NE(seen.lines[3].find("http://example.com"), std::string::npos) << seen.lines[3];
+}
+
 TEST_F(EngineTest, SoundsNameTheirControllerAndClip) {
   game.Load(R"(
 scene: T

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 
 #include "platform/core/SceneLoader.h"
-#include "platform/prefs/FilePrefsStore.h"
 
 namespace engine {
 
@@ -62,7 +60,7 @@ float Track::Sample(float t) const {
   return keys.back().value;
 }
 
-Engine::Engine(Settings settings, FilePrefsStore& prefs, Observer& observer)
+Engine::Engine(Settings settings, Store& prefs, Observer& observer)
     : settings_(std::move(settings)), prefs_(prefs), observer_(observer) {
   contentDir_ = settings_.Get("content", "content");
   platform_ = settings_.Get("platform", "desktop") == "android" ? RuntimePlatform::Android : RuntimePlatform::Desktop;
@@ -240,8 +238,7 @@ void Engine::AdvanceAnimations(float dt) {
 void Engine::Invoke(ControllerHost& host, const std::string& handler, float seconds) {
   const HandlerInfo* h = host.info->FindHandler(handler);
   if (!h) {
-    std::cerr << "warning: Invoke(\"" << handler << "\") on " << host.Label() << ": " << host.info->name
-              << " has no such handler\n";
+    Warn("warning: Invoke(\"" + handler + "\") on " + host.Label() + ": " + host.info->name + " has no such handler");
     return;
   }
   delayed_.push_back({&host, h, time_ + std::max(0.f, seconds)});
@@ -278,7 +275,7 @@ void Engine::ProcessRequests() {
     if (!errors.empty()) {
       // Never run half-bound: the game stops with the errors.
       fatal_ = errors;
-      for (auto& e : errors) std::cerr << e << "\n";
+      for (auto& e : errors) Warn(e);
       quit_ = true;
     }
   }
@@ -290,13 +287,14 @@ void Engine::ProcessRequests() {
 }
 
 void Engine::Log(const std::string& line) { observer_.OnLog(line); }
+void Engine::Warn(const std::string& line) { observer_.OnWarning(line); }
 void Engine::RequestScene(const std::string& name) { pendingScene_ = name; }
 void Engine::RequestQuit() { quit_ = true; }
 
 void Engine::OpenUrl(const std::string& address) {
   // Only web pages, and never through a shell.
   if (address.rfind("https://", 0) != 0 || address.find_first_of(" \t\r\n\"'`") != std::string::npos) {
-    std::cerr << "warning: refusing to open '" << address << "': only https addresses are opened\n";
+    Warn("warning: refusing to open '" + address + "': only https addresses are opened");
     return;
   }
   observer_.OnUrl(address);

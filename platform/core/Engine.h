@@ -15,16 +15,18 @@
 #include "platform/Application.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Store.h"
 
 namespace engine {
-
-class FilePrefsStore;
 
 // What the game does that a person would notice. Front ends implement it.
 class Observer {
  public:
   virtual ~Observer() = default;
   virtual void OnLog(const std::string& /*line*/) {}
+  // A warning or an error line for the person running the game (a terminal's
+  // standard error), never part of the game's own output.
+  virtual void OnWarning(const std::string& /*line*/) {}
   virtual void OnSound(const std::string& /*owner*/, int /*clip*/, const std::string& /*clipName*/) {}
   virtual void OnSceneStart(const std::string& /*name*/) {}
   virtual void OnUrl(const std::string& /*address*/) {}
@@ -45,7 +47,7 @@ struct DelayedCall {
 
 class Engine {
  public:
-  Engine(Settings settings, FilePrefsStore& prefs, Observer& observer);
+  Engine(Settings settings, Store& prefs, Observer& observer);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -65,7 +67,7 @@ class Engine {
 
   Scene* scene() const { return scene_.get(); }
   const Settings& settings() const { return settings_; }
-  FilePrefsStore& prefs() const { return prefs_; }
+  Store& prefs() const { return prefs_; }
   double time() const { return time_; }
   std::uint64_t frameNumber() const { return frame_; }
   bool quitRequested() const { return quit_; }
@@ -89,6 +91,7 @@ class Engine {
 
   // Services behind the narrow interface.
   void Log(const std::string& line);
+  void Warn(const std::string& line);
   void SetActive(Node& node, bool active);
   void RequestScene(const std::string& name);
   void RequestQuit();
@@ -108,7 +111,7 @@ class Engine {
   void Restart(Node& n);
 
   Settings settings_;
-  FilePrefsStore& prefs_;
+  Store& prefs_;
   Observer& observer_;
   std::string contentDir_;
   RuntimePlatform platform_ = RuntimePlatform::Desktop;

@@ -1,6 +1,6 @@
 // The narrow interface the controllers see, forwarded to the current engine.
 
-#include <iostream>
+#include <map>
 
 #include "platform/Application.h"
 #include "platform/Camera.h"
@@ -12,27 +12,47 @@
 #include "platform/SoundSet.h"
 #include "platform/UiRect.h"
 #include "platform/core/Engine.h"
-#include "platform/prefs/FilePrefsStore.h"
 
 namespace {
 
 using engine::Engine;
 
-// A field the scene left unbound does nothing; say so once, on the engine's
-// own channel, never in the game's debug log.
+// Warnings go to the front end, never into the game's debug log.
+void Warn(const std::string& line) {
+  if (Engine* e = Engine::Current()) e->Warn(line);
+}
+
+// A field the scene left unbound does nothing; say so once.
 bool Usable(const engine::Node* node, const std::string& label, bool& warned) {
   if (node) return true;
   if (!warned) {
-    std::cerr << "warning: " << (label.empty() ? std::string("a scene reference") : label)
-              << " is not bound in the scene; using it does nothing\n";
+    Warn("warning: " + (label.empty() ? std::string("a scene reference") : label) +
+         " is not bound in the scene; using it does nothing");
     warned = true;
   }
   return false;
 }
 
-engine::FilePrefsStore& Store() {
+// Without an engine (a controller made outside a game) the store lasts as long as the process.
+class MemoryStore : public engine::Store {
+ public:
+  void Set(const std::string& key, std::int32_t value) override { values_[key] = value; }
+  std::int32_t Get(const std::string& key) const override {
+    auto it = values_.find(key);
+    return it == values_.end() ? 0 : it->second;
+  }
+  bool Has(const std::string& key) const override { return values_.count(key) > 0; }
+  void DeleteAll() override { values_.clear(); }
+  std::string Flush() override { return {}; }
+  bool HasPending() const override { return false; }
+
+ private:
+  std::map<std::string, std::int32_t> values_;
+};
+
+engine::Store& Store() {
   if (Engine* e = Engine::Current()) return e->prefs();
-  static engine::FilePrefsStore memory;
+  static MemoryStore memory;
   return memory;
 }
 
@@ -58,11 +78,12 @@ void SoundSet::Attach() { attached_ = true; }
 
 void SoundSet::Play(int clip) {
   if (!attached_) {
-    std::cerr << "warning: " << owner_ << " played clip " << clip << " before attaching its sound source\n";
+    Warn("warning: " + owner_ + " played clip " + std::to_string(clip) + " before attaching its sound source");
     return;
   }
   if (clip < 0 || static_cast<std::size_t>(clip) >= clips_.size()) {
-    std::cerr << "warning: " << owner_ << " has no clip " << clip << " (its list holds " << clips_.size() << ")\n";
+    Warn("warning: " + owner_ + " has no clip " + std::to_string(clip) + " (its list holds " +
+         std::to_string(clips_.size()) + ")");
     return;
   }
   if (Engine* e = Engine::Current()) e->PlaySound(owner_, clip, clips_[static_cast<std::size_t>(clip)]);
@@ -75,7 +96,7 @@ bool HasKey(const std::string& key) { return Store().Has(key); }
 void Save() {
   std::string error = Store().Flush();
   // The game goes on with what it has; the player's progress stays in memory.
-  if (!error.empty()) std::cerr << "warning: saving progress failed: " << error << "\n";
+  if (!error.empty()) Warn("warning: saving progress failed: " + error);
 }
 void DeleteAll() { Store().DeleteAll(); }
 }  // namespace PrefsStore

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -26,8 +27,12 @@ Rect Rect::Intersect(const Rect& o) const {
 Vec2 ScreenToCanvas(Vec2 s) { return {s.x - kCanvasWidth / 2, kCanvasHeight / 2 - s.y}; }
 Vec2 CanvasToScreen(Vec2 c) { return {c.x + kCanvasWidth / 2, kCanvasHeight / 2 - c.y}; }
 
-Node* Scene::Find(std::string_view path) const {
+Node* Scene::Find(std::string_view path) {
   Changed();
+  return const_cast<Node*>(std::as_const(*this).Find(path));
+}
+
+const Node* Scene::Find(std::string_view path) const {
   if (!root || path.empty() || path.front() != '/') return nullptr;
   Node* n = root.get();
   std::size_t i = 1;

@@ -41,8 +41,10 @@ class Scene {
   std::vector<std::unique_ptr<ControllerHost>> hosts;  // scene order
 
   // "/a/b/c" from the root; nullptr when no object has that path. Whoever
-  // holds the object may move or hide it, so the placement is redone.
-  Node* Find(std::string_view path) const;
+  // holds an object it may change may move or hide it, so the placement is
+  // worked out again before it is next needed.
+  Node* Find(std::string_view path);
+  const Node* Find(std::string_view path) const;
   // The first controller of a class in scene order, or the one on `path`.
   ControllerHost* FindHost(std::string_view cls) const;
   ControllerHost* FindHost(std::string_view cls, const Node* on) const;

@@ -125,6 +125,10 @@ struct ScriptRunner::Printer : Observer {
     out << "quit\n";
     if (forward) forward->OnQuit();
   }
+  void OnWarning(const std::string& line) override {
+    std::cerr << line << "\n";
+    if (forward) forward->OnWarning(line);
+  }
 };
 
 ScriptRunner::ScriptRunner(Settings settings, std::string prefsPath, std::ostream& out, Observer* forward)

@@ -3,6 +3,7 @@
 // Writes stay in memory until Flush(), which replaces the file atomically.
 
 #include "platform/core/Internal.h"
+#include "platform/core/Store.h"
 
 #include <cstdint>
 #include <map>
@@ -13,7 +14,7 @@
 
 namespace engine {
 
-class FilePrefsStore {
+class FilePrefsStore : public Store {
  public:
   // An empty path keeps the store in memory only.
   explicit FilePrefsStore(std::string path = "");
@@ -31,13 +32,13 @@ class FilePrefsStore {
   // What the player is told once about the last Open; empty when all went well.
   const std::string& notice() const { return notice_; }
 
-  void Set(const std::string& key, std::int32_t value);
-  std::int32_t Get(const std::string& key) const;  // 0 when absent
-  bool Has(const std::string& key) const;
-  void DeleteAll();
+  void Set(const std::string& key, std::int32_t value) override;
+  std::int32_t Get(const std::string& key) const override;  // 0 when absent
+  bool Has(const std::string& key) const override;
+  void DeleteAll() override;
   // Writes the whole store atomically. Returns an error message, empty on success.
-  std::string Flush();
-  bool HasPending() const { return dirty_; }
+  std::string Flush() override;
+  bool HasPending() const override { return dirty_; }
   // Counts every Set and DeleteAll, so a caller can tell when the last write came.
   std::uint64_t writes() const { return writes_; }
   // Why the last flush failed; empty once one succeeds.

@@ -536,6 +536,11 @@ void DesktopApp::OnUrl(const std::string& address) {
   if (SDL_OpenURL(address.c_str()) != 0) std::cerr << "escape-room: cannot open " << address << ": " << SDL_GetError() << "\n";
 }
 
+void DesktopApp::OnWarning(const std::string& line) {
+  // A script's runner has printed it already.
+  if (!scripted_) std::cerr << line << "\n";
+}
+
 void DesktopApp::OnQuit() {
   if (!scripted_) std::cout << "quit" << std::endl;
 }

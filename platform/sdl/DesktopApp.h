@@ -80,6 +80,7 @@ class DesktopApp : public engine::Observer {
   void OnSceneStart(const std::string& name) override;
   void OnUrl(const std::string& address) override;
   void OnQuit() override;
+  void OnWarning(const std::string& line) override;
 
  private:
   struct Queued {

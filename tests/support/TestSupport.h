@@ -2,6 +2,7 @@
 // A small game for tests: an engine with a store in memory (or on a file),
 // a scene loaded from YAML text, and everything the game did recorded.
 
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,6 +29,8 @@ struct Recorded : engine::Observer {
   void OnSceneStart(const std::string& n) override { scenes.push_back(n); }
   void OnUrl(const std::string& a) override { urls.push_back(a); }
   void OnQuit() override { ++quits; }
+  // Warnings go where a front end puts them: standard error.
+  void OnWarning(const std::string& line) override { std::cerr << line << "\n"; }
 };
 
 class TestGame {
