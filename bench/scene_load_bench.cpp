@@ -10,6 +10,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/Tree.h"
 #include "platform/prefs/FilePrefsStore.h"
 
 namespace {
@@ -56,6 +57,18 @@ void LoadToFirstFrame(benchmark::State& state, Start start) {
 void BM_LoadGameSceneCold(benchmark::State& state) { LoadToFirstFrame(state, Start::Cold); }
 void BM_LoadGameSceneFromTitle(benchmark::State& state) { LoadToFirstFrame(state, Start::FromTitle); }
 void BM_LoadGameSceneAgain(benchmark::State& state) { LoadToFirstFrame(state, Start::Again); }
+// One content file into its tree, on one thread.
+void BM_ParseFile(benchmark::State& state, const char* name) {
+  std::string path = std::string(ESCAPE_CONTENT_DIR) + "/scenes/" + name;
+  for (auto _ : state) {
+    engine::ParsedTree t = engine::ParseYamlFile(path);
+    if (!t.root) state.SkipWithError(t.error.c_str());
+    benchmark::DoNotOptimize(t.root);
+  }
+}
+BENCHMARK_CAPTURE(BM_ParseFile, hub, "hub.yaml")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseFile, inventory, "inventory.yaml")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LoadGameSceneCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGameSceneFromTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGameSceneAgain)->Unit(benchmark::kMillisecond)->UseRealTime();

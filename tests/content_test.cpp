@@ -38,11 +38,19 @@ TEST(Content, TheGameStartsInFrontOfTheRedWallWithItsDoorClosed) {
   EXPECT_TRUE(hub.LRButtonObject.activeSelf());
 }
 
+// Leaves the game scene: not a way to get stuck in it.
+bool LeavesTheGame(const engine::Node& n) {
+  for (const engine::Action& a : n.tap)
+    if (a.kind == engine::Action::Kind::Call && a.handler->name == "CallWhite") return true;
+  return false;
+}
+
 // Every control a finger could reach now, in drawing order.
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
   s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && s.HitTest(s.WorldRect(n).Center()) == &n) out.push_back(&n);
+    if (n.isControl && n.ActiveInHierarchy() && !LeavesTheGame(n) && s.HitTest(s.WorldRect(n).Center()) == &n)
+      out.push_back(&n);
   });
   return out;
 }
@@ -57,6 +65,11 @@ TEST(Content, RandomPlayNeverLeavesACoverUpOrNothingToTap) {
     std::string trail;
     for (int step = 0; step < 150; ++step) {
       auto controls = Reachable(*game.engine->scene());
+      // A full-screen cover may hold every tap while its animation plays.
+      for (int wait = 0; wait < 120 && controls.empty(); ++wait) {
+        game.Frames(1);
+        controls = Reachable(*game.engine->scene());
+      }
       ASSERT_FALSE(controls.empty()) << "seed " << seed << ": nothing to tap after" << trail;
       engine::Node* pick = controls[rng() % controls.size()];
       trail += " " + pick->Path();

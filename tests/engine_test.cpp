@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Content.h"
 #include "tests/support/Probe.h"
 #include "tests/support/TestSupport.h"
 
@@ -258,6 +259,27 @@ TEST(EngineChannels, WarningsReachTheFrontEndOnlyThroughItsObserver) {
   EXPECT_NE(seen.lines[1].find("NoSuchHandler"), std::string::npos) << seen.lines[1];
   EXPECT_NE(seen.lines[2].find("no clip 5"), std::string::npos) << seen.lines[2];
   EXPECT_NE(seen.lines[3].find("http://example.com"), std::string::npos) << seen.lines[3];
+}
+
+TEST_F(EngineTest, TheEngineAsksTheInstalledContentSourceWhetherASceneIsThere) {
+  struct Empty : engine::ContentSource {
+    mutable std::vector<std::string> asked;
+    std::optional<std::string> Read(const std::string&) const override { return std::nullopt; }
+    bool IsFile(const std::string& p) const override {
+      asked.push_back(p);
+      return false;
+    }
+    std::optional<Version> VersionOf(const std::string&) const override { return std::nullopt; }
+    std::vector<std::string> List(const std::string&, const std::string&) const override { return {}; }
+  } empty;
+  engine::SetContent(&empty);
+  auto errors = game.engine->LoadScene("Opening");  // shipped, but not in this source
+  engine::SetContent(nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("no scene named 'Opening'"), std::string::npos) << errors[0];
+  ASSERT_FALSE(empty.asked.empty());
+  EXPECT_NE(empty.asked[0].find("Opening.yaml"), std::string::npos);
+  EXPECT_TRUE(game.engine->LoadScene("Opening").empty());
 }
 
 TEST_F(EngineTest, SoundsNameTheirControllerAndClip) {

@@ -55,11 +55,14 @@ TEST(GreenContent, NoTapInTheRoomReachesTheHubBeneath) {
         EXPECT_FALSE(hit->Path().rfind("/hub/", 0) == 0) << "(" << x << ", " << y << ") reaches " << hit->Path();
 }
 
-// Every control a finger could reach now.
+// Every control a finger could reach now, the game's menu left out (it
+// leaves the scene and has its own tests).
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
   s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && s.HitTest(s.WorldRect(n).Center()) == &n) out.push_back(&n);
+    if (n.isControl && n.ActiveInHierarchy() && n.Path().rfind("/menu/", 0) != 0 &&
+        s.HitTest(s.WorldRect(n).Center()) == &n)
+      out.push_back(&n);
   });
   return out;
 }

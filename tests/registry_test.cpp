@@ -87,9 +87,11 @@ Lines Registry() {
 }
 
 // Stands in for the banner the ad service would create.
-BannerView* SomeBanner() {
-  static int storage;
-  return reinterpret_cast<BannerView*>(&storage);
+std::unique_ptr<BannerView> SomeBanner() { return std::make_unique<BannerView>("unit", AdSize{}, AdPosition::Bottom); }
+
+void SubscribeSomeone() {
+  static const RewardedAdsScript::DebugEvent someone = [](const std::string&) {};
+  RewardedAdsScript::SubscribeDebugLog(&someone);
 }
 
 // Gives every variable of every class a value other than its initial one.
@@ -101,7 +103,7 @@ void DisturbEverything() {
       if (v.kind == VarKind::Bool) *static_cast<bool*>(v.address) = true;
     }
   AdmobScript::_bannerView = SomeBanner();
-  RewardedAdsScript::OnDebugLog.push_back([](const std::string&) {});
+  SubscribeSomeone();
 }
 
 TEST(Registry, ClassesInRegistryOrder) {
@@ -121,7 +123,7 @@ TEST(Registry, TablesRecordTheDeclaredInitialValues) {
   testing_support::ResetRegistry();
   EXPECT_EQ(Registry(), ExpectedInitialRegistry());
   EXPECT_EQ(AdmobScript::_bannerView, nullptr);
-  EXPECT_TRUE(RewardedAdsScript::OnDebugLog.empty());
+  EXPECT_EQ(RewardedAdsScript::DebugLogSubscribers(), 0u);
 }
 
 TEST(Registry, TableEntriesAreTheClassMembers) {
@@ -134,7 +136,7 @@ TEST(Registry, TableEntriesAreTheClassMembers) {
   EXPECT_EQ(BlueScript::Info().FindVar("TontontonAnser")->ToString(), "\"8\"");
   EXPECT_EQ(RewardedAdsScript::Info().FindVar("loadSita")->ToString(), "true");
   EXPECT_EQ(AdmobScript::Info().FindVar("_bannerView")->ToString(), "banner");
-  RewardedAdsScript::OnDebugLog.push_back([](const std::string&) {});
+  SubscribeSomeone();
   EXPECT_EQ(RewardedAdsScript::Info().FindVar("OnDebugLog")->ToString(), "2");
 }
 

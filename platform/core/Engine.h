@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@
 #include "platform/core/Store.h"
 
 namespace engine {
+
+class FilePrefsStore;
+class BannerService;
+class RewardedService;
+class TestAdNetwork;
 
 // What the game does that a person would notice. Front ends implement it.
 class Observer {
@@ -31,6 +37,8 @@ class Observer {
   virtual void OnSceneStart(const std::string& /*name*/) {}
   virtual void OnUrl(const std::string& /*address*/) {}
   virtual void OnQuit() {}
+  // What the advertising network shows: "banner shown", "video started", ...
+  virtual void OnAds(const std::string& /*line*/) {}
 };
 
 struct FrameInput {
@@ -103,12 +111,27 @@ class Engine {
   void SetPointer(Vec2 screen) { pointer_ = screen; }
   RuntimePlatform platform() const { return platform_; }
   std::string contentDir() const { return contentDir_; }
+  // Tells engines apart: a banner or a listener belongs to the engine (process) that made it.
+  std::uint64_t serial() const { return serial_; }
+
+  // The advertising services, and the test network behind both.
+  BannerService& banners();
+  RewardedService& rewarded();
+  TestAdNetwork& testAds() { return *ads_; }
+  const TestAdNetwork& testAds() const { return *ads_; }
+  // Runs `callback` on the main thread in step 5 of a frame; any thread may post.
+  void Post(std::function<void()> callback);
+  // Called after a post from another thread, so that an idle loop wakes.
+  void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
 
  private:
   std::vector<std::string> Start(std::unique_ptr<Scene> scene, std::vector<std::string> errors);
   void AdvanceAnimations(float dt);
   void RunDelayedCalls();
   void Restart(Node& n);
+  void RunPosted();
+  // The desktop Back key: the topmost shown, uncovered back control, else the menu's control.
+  void PressBack();
 
   Settings settings_;
   Store& prefs_;
@@ -125,6 +148,11 @@ class Engine {
   Vec2 pointer_{kCanvasWidth / 2, kCanvasHeight / 2};
   double time_ = 0;
   std::uint64_t frame_ = 0;
+  std::uint64_t serial_ = 0;
+  std::unique_ptr<TestAdNetwork> ads_;
+  mutable std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
+  std::function<void()> wake_;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
+#include "platform/GameSettings.h"
 #include "platform/Input.h"
 #include "platform/PrefsStore.h"
 #include "platform/SceneManager.h"
@@ -106,6 +107,13 @@ void Log(const std::string& line) {
   if (Engine* e = Engine::Current()) e->Log(line);
 }
 }  // namespace Debug
+
+namespace GameSettings {
+std::string Get(const std::string& key) {
+  Engine* e = Engine::Current();
+  return e ? e->settings().Get(key) : std::string();
+}
+}  // namespace GameSettings
 
 namespace SceneManager {
 void LoadScene(const std::string& name) {

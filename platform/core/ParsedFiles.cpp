@@ -17,13 +17,10 @@ namespace {
 
 void StopAtExit() { ParsedFiles::Instance().StopPreloading(); }
 
-void CollectIncludes(const Value& v, const fs::path& folder, std::vector<std::string>& out) {
-  if (v.IsMap()) {
-    const Value* inc = v.Find("include");
-    if (inc && inc->IsScalar() && inc->text.find("${") == std::string::npos)
-      out.push_back((folder / inc->text).string());
-  }
-  for (auto& i : v.items) CollectIncludes(i, folder, out);
+void CollectIncludes(const ParsedTree& t, const std::string& file, std::vector<std::string>& out) {
+  if (!t.includes) return;
+  fs::path folder = fs::path(file).parent_path();
+  for (auto& inc : *t.includes) out.push_back((folder / inc).string());
 }
 
 }  // namespace
@@ -55,7 +52,7 @@ void ParsedFiles::StopPreloading() {
   cancel_ = false;
 }
 
-ParsedFiles::Entry ParsedFiles::Get(const std::string& path) { return Slot(path, false, nullptr).get(); }
+ParsedFiles::Entry ParsedFiles::Get(const std::string& path) { return Slot(path, nullptr).get(); }
 
 void ParsedFiles::Clear() {
   std::lock_guard lock(mutex_);
@@ -63,21 +60,17 @@ void ParsedFiles::Clear() {
 }
 
 void ParsedFiles::PrefetchScene(const std::string& path) {
+  // One thread: measured on a busy machine, a thread per file made the
+  // load twice as slow as parsing the files one after another.
   std::set<std::string> seen{path};
-  std::vector<std::string> wave{path};
-  while (!wave.empty()) {
-    std::vector<std::shared_future<Entry>> jobs;
-    for (auto& p : wave) jobs.push_back(Slot(p, wave.size() > 1, nullptr));
-    std::vector<std::string> next;
-    for (std::size_t i = 0; i < wave.size(); ++i) {
-      const Entry& e = jobs[i].get();
-      if (!e.root) continue;
-      std::vector<std::string> found;
-      CollectIncludes(*e.root, fs::path(wave[i]).parent_path(), found);
-      for (auto& f : found)
-        if (seen.insert(f).second) next.push_back(f);
-    }
-    wave = std::move(next);
+  std::vector<std::string> todo{path};
+  while (!todo.empty()) {
+    std::string file = std::move(todo.back());
+    todo.pop_back();
+    std::vector<std::string> found;
+    CollectIncludes(Get(file), file, found);
+    for (auto& f : found)
+      if (seen.insert(f).second) todo.push_back(std::move(f));
   }
 }
 
@@ -89,10 +82,11 @@ void ParsedFiles::Preload(std::vector<std::string> paths) {
 }
 
 void ParsedFiles::Work() {
-  std::set<std::string> seen;
+  std::set<std::string> seen;  // this round's files: include cycles end here
   std::unique_lock lock(mutex_);
   while (!cancel_) {
     if (queue_.empty()) {
+      seen.clear();
       wake_.wait(lock, [this] { return cancel_ || !queue_.empty(); });
       continue;
     }
@@ -100,16 +94,15 @@ void ParsedFiles::Work() {
     queue_.pop_front();
     if (!seen.insert(path).second) continue;
     lock.unlock();
-    Entry e = Slot(path, false, &cancel_).get();
+    Entry e = Slot(path, &cancel_).get();
     std::vector<std::string> found;
-    if (e.root) CollectIncludes(*e.root, fs::path(path).parent_path(), found);
+    CollectIncludes(e, path, found);
     lock.lock();
     for (auto& f : found) queue_.push_back(std::move(f));
   }
 }
 
-std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path, bool async,
-                                                         const std::atomic<bool>* cancel) {
+std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path, const std::atomic<bool>* cancel) {
   struct stat st{};
   Stamp stamp;
   if (::stat(path.c_str(), &st) == 0)
@@ -118,14 +111,8 @@ std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path
   std::unique_lock lock(mutex_);
   auto it = cache_.find(path);
   if (it != cache_.end() && it->second.first == stamp) return it->second.second;
-  std::shared_future<Entry> result;
-  if (async) {
-    result = std::async(std::launch::async, [path] { return ParseYamlFile(path); }).share();
-    cache_[path] = {stamp, result};
-    return result;
-  }
   std::promise<Entry> promise;
-  result = promise.get_future().share();
+  std::shared_future<Entry> result = promise.get_future().share();
   cache_[path] = {stamp, result};
   lock.unlock();
   Entry e = ParseYamlFile(path, cancel);
@@ -140,12 +127,6 @@ std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path
   }
   promise.set_value(std::move(e));
   return result;
-}
-
-std::vector<std::string> IncludesOf(const Value& tree, const std::string& file) {
-  std::vector<std::string> out;
-  CollectIncludes(tree, fs::path(file).parent_path(), out);
-  return out;
 }
 
 void ForgetParsedFiles() { ParsedFiles::Instance().Clear(); }

@@ -29,8 +29,7 @@ class ParsedFiles {
 
   // The parsed file, parsing it now unless it is parsed (or being parsed) already.
   Entry Get(const std::string& path);
-  // Parses a file and every file it includes, each wave of includes side by
-  // side, and waits for them.
+  // Parses a file and every file it includes.
   void PrefetchScene(const std::string& path);
   // Parses these files and what they include on a worker thread while the game goes on.
   void Preload(std::vector<std::string> paths);
@@ -45,7 +44,7 @@ class ParsedFiles {
     long long mtime = 0, size = -1;
     bool operator==(const Stamp&) const = default;
   };
-  std::shared_future<Entry> Slot(const std::string& path, bool async, const std::atomic<bool>* cancel);
+  std::shared_future<Entry> Slot(const std::string& path, const std::atomic<bool>* cancel);
   void Work();
 
   std::mutex mutex_;
@@ -57,9 +56,5 @@ class ParsedFiles {
   std::thread worker_;
   std::atomic<bool> cancel_{false};
 };
-
-// The files a parsed tree includes (those whose name is not a parameter),
-// relative to the folder of `file`.
-std::vector<std::string> IncludesOf(const Value& tree, const std::string& file);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
@@ -18,6 +19,7 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 
 // Lengths and positions beyond this are mistakes: the canvas is 720 x 1280.
 constexpr float kFar = 100000;
@@ -76,7 +78,7 @@ class Loader {
       return Finish(nullptr);
     }
     ForKeys(doc, file, [&](const std::string& key, const Value& k, const Value&) {
-      if (key != "scene" && key != "root") Error({file, Line(k)}, "unknown key '" + key + "'");
+      if (key != "scene"sv && key != "root"sv) Error({file, Line(k)}, "unknown key '" + key + "'");
     });
     const Value* name = doc.Find("scene");
     const Value* root = doc.Find("root");
@@ -221,7 +223,7 @@ class Loader {
   }
 
   void AddChild(Node& parent, std::unique_ptr<Node> child) {
-    auto [it, fresh] = names_.try_emplace({&parent, child->name}, child.get());
+    auto [it, fresh] = names_[&parent].try_emplace(child->name, child.get());
     if (!fresh) {
       Error({child->file, child->line}, "two objects named '" + child->name + "' under " + parent.Path() +
                                             " (the other at line " + std::to_string(it->second->line) + ")");
@@ -247,15 +249,6 @@ class Loader {
       return nullptr;
     }
   };
-
-  static bool HasPlaceholders(const Value& v) {
-    if (v.IsScalar()) return v.text.find("${") != std::string::npos;
-    for (auto& k : v.keys)
-      if (HasPlaceholders(k)) return true;
-    for (auto& i : v.items)
-      if (HasPlaceholders(i)) return true;
-    return false;
-  }
 
   static void SetLines(Value& v, int line) {
     v.line = line;
@@ -316,8 +309,8 @@ class Loader {
   void Include(const Value& item, Node& parent, const std::string& file) {
     const Value* with = nullptr;
     ForKeys(item, file, [&](const std::string& key, const Value& k, const Value& v) {
-      if (key == "with") with = &v;
-      else if (key != "include")
+      if (key == "with"sv) with = &v;
+      else if (key != "include"sv)
         Error({file, Line(k)}, "an include entry holds only 'include: FILE' and 'with: {PARAM: VALUE, ...}'");
     });
     auto rel = Scalar<std::string>(*item.Find("include"), file, "a file name after 'include'");
@@ -369,7 +362,7 @@ class Loader {
     }
     const Value* doc = entry.root.get();
     Value instance;
-    if (with || HasPlaceholders(*doc)) {
+    if (with || entry.placeholders) {
       std::size_t before = errors_.size();
       instance = Substitute(*doc, params);
       for (std::size_t i = 0; i < params.values.size(); ++i)
@@ -405,45 +398,45 @@ class Loader {
     const Value *draw = nullptr, *tap = nullptr, *anim = nullptr, *controllers = nullptr, *children = nullptr;
     bool named = false;
     ForKeys(y, file, [&](const std::string& key, const Value& k, const Value& v) {
-      if (key == "name") {
+      if (key == "name"sv) {
         if (auto s = Scalar<std::string>(v, file, "a name")) n.name = *s, named = true;
-      } else if (key == "active") {
+      } else if (key == "active"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.active = *b;
-      } else if (key == "pos") {
+      } else if (key == "pos"sv) {
         if (auto p = Numbers(v, file, 2, 3, "a position [x, y] or [x, y, z]"))
           n.position = {(*p)[0], (*p)[1], p->size() > 2 ? (*p)[2] : 0.f};
-      } else if (key == "size") {
+      } else if (key == "size"sv) {
         if (auto p = Numbers(v, file, 2, 2, "a size [w, h]", 0, kFar)) {
           n.size = {(*p)[0], (*p)[1]};
           n.hasSize = true;
         }
-      } else if (key == "pivot") {
+      } else if (key == "pivot"sv) {
         if (auto p = Numbers(v, file, 2, 2, "a pivot [px, py]", -100, 100)) n.pivot = {(*p)[0], (*p)[1]};
-      } else if (key == "scale") {
+      } else if (key == "scale"sv) {
         if (v.IsList()) {
           if (auto p = Numbers(v, file, 2, 2, "a scale s or [sx, sy]", -1000, 1000)) n.scaleX = (*p)[0], n.scaleY = (*p)[1];
         } else if (auto f = Number(v, file, "a scale s or [sx, sy]", -1000, 1000)) {
           n.scaleX = n.scaleY = *f;
         }
-      } else if (key == "alpha") {
+      } else if (key == "alpha"sv) {
         if (auto f = Number(v, file, "an alpha", 0, 1)) n.alpha = *f;
-      } else if (key == "rotation") {
+      } else if (key == "rotation"sv) {
         if (auto f = Number(v, file, "a rotation in degrees", -kFar, kFar)) n.rotation = *f;
-      } else if (key == "mask") {
+      } else if (key == "mask"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.mask = *b;
-      } else if (key == "cover") {
+      } else if (key == "cover"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.cover = *b;
-      } else if (key == "back") {
+      } else if (key == "back"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.back = *b;
-      } else if (key == "draw") {
+      } else if (key == "draw"sv) {
         draw = &v;
-      } else if (key == "tap") {
+      } else if (key == "tap"sv) {
         tap = &v;
-      } else if (key == "anim") {
+      } else if (key == "anim"sv) {
         anim = &v;
-      } else if (key == "controllers") {
+      } else if (key == "controllers"sv) {
         controllers = &v;
-      } else if (key == "children") {
+      } else if (key == "children"sv) {
         children = &v;
       } else {
         Error({file, Line(k)}, "unknown key '" + key + "'");
@@ -482,41 +475,41 @@ class Loader {
     Drawable& dr = n.drawable;
     std::string shape;
     ForKeys(d, file, [&](const std::string& key, const Value& k, const Value& v) {
-      if (key == "shape") {
+      if (key == "shape"sv) {
         if (auto s = Scalar<std::string>(v, file, "a shape")) shape = *s;
-      } else if (key == "fill") {
+      } else if (key == "fill"sv) {
         if (auto c = ParseColor(v, file)) dr.fill = *c;
-      } else if (key == "stroke") {
+      } else if (key == "stroke"sv) {
         if (auto c = ParseColor(v, file)) dr.stroke = *c;
-      } else if (key == "color") {
+      } else if (key == "color"sv) {
         if (auto c = ParseColor(v, file)) dr.textColor = *c;
-      } else if (key == "width") {
+      } else if (key == "width"sv) {
         if (auto f = Number(v, file, "a line width", 0, 1000)) dr.strokeWidth = *f;
-      } else if (key == "radius") {
+      } else if (key == "radius"sv) {
         if (auto f = Number(v, file, "a corner radius", 0, kFar)) dr.radius = *f;
-      } else if (key == "font") {
+      } else if (key == "font"sv) {
         if (auto f = Number(v, file, "a font size", 1, 1000)) dr.fontSize = *f;
-      } else if (key == "text") {
+      } else if (key == "text"sv) {
         if (auto s = Scalar<std::string>(v, file, "a text")) dr.text = *s;
-      } else if (key == "wrap") {
+      } else if (key == "wrap"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) dr.wrap = *b;
-      } else if (key == "bold") {
+      } else if (key == "bold"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) dr.bold = *b;
-      } else if (key == "image") {
+      } else if (key == "image"sv) {
         if (auto s = Scalar<std::string>(v, file, "an image path")) dr.image = *s;
-      } else if (key == "align") {
+      } else if (key == "align"sv) {
         auto s = Scalar<std::string>(v, file, "left, center or right");
         if (s && *s == "left") dr.align = HAlign::Left;
         else if (s && *s == "center") dr.align = HAlign::Center;
         else if (s && *s == "right") dr.align = HAlign::Right;
         else if (s) Error({file, Line(v)}, "align is left, center or right, got '" + *s + "'");
-      } else if (key == "valign") {
+      } else if (key == "valign"sv) {
         auto s = Scalar<std::string>(v, file, "top, middle or bottom");
         if (s && *s == "top") dr.valign = VAlign::Top;
         else if (s && *s == "middle") dr.valign = VAlign::Middle;
         else if (s && *s == "bottom") dr.valign = VAlign::Bottom;
         else if (s) Error({file, Line(v)}, "valign is top, middle or bottom, got '" + *s + "'");
-      } else if (key == "points") {
+      } else if (key == "points"sv) {
         if (!v.IsList()) Error({file, Line(v)}, "points must be a list of [x, y]");
         else
           for (auto& p : v.items)
@@ -590,7 +583,7 @@ class Loader {
       return;
     }
     ForKeys(y, file, [&](const std::string& key, const Value& k, const Value&) {
-      if (key != "length" && key != "loop" && key != "tracks" && key != "events")
+      if (key != "length"sv && key != "loop"sv && key != "tracks"sv && key != "events"sv)
         Error({file, Line(k)}, "unknown animation key '" + key + "'");
     });
     auto a = std::make_unique<Animation>();
@@ -690,7 +683,7 @@ class Loader {
         continue;
       }
       ForKeys(c, file, [&](const std::string& key, const Value& k, const Value&) {
-        if (key != "class" && key != "fields" && key != "clips")
+        if (key != "class"sv && key != "fields"sv && key != "clips"sv)
           Error({file, Line(k)}, "unknown controller key '" + key + "'");
       });
       if (auto name = Scalar<std::string>(*cls, file, "a class name")) s.cls = *name;
@@ -865,7 +858,8 @@ class Loader {
   Scene* scene_ = nullptr;
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
   std::vector<std::string> stack_;  // files being read, to refuse include cycles
-  std::map<std::pair<const Node*, std::string>, const Node*> names_;  // each parent's children by name
+  // Each parent's children by name (the names live in the nodes, which never move).
+  std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> names_;
   std::vector<std::unique_ptr<Node>> rejected_;
   std::vector<PendingActions> actions_;
   std::vector<PendingTrack> tracks_;

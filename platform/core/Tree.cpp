@@ -41,8 +41,11 @@ struct Parser {
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
+  std::vector<std::string> includes;
+
   ParsedTree Fail(std::string what, std::size_t line) {
     result.root.reset();
+    result.includes.reset();
     result.error = std::move(what);
     result.errorLine = static_cast<int>(line) + 1;
     return std::move(result);
@@ -98,6 +101,7 @@ struct Parser {
       switch (e.type) {
         case YAML_STREAM_END_EVENT:
           result.root = std::make_shared<const Value>(doc ? std::move(*doc) : Value{});
+          result.includes = std::make_shared<const std::vector<std::string>>(std::move(includes));
           return std::move(result);
         case YAML_DOCUMENT_START_EVENT:
           if (++documents > 1) return Fail("a content file holds one YAML document", line);
@@ -109,6 +113,7 @@ struct Parser {
           if (!IsNullScalar(e)) {
             v.kind = Value::Kind::Scalar;
             v.text.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+            if (v.text.find("${") != std::string::npos) result.placeholders = true;
           }
           place(std::move(v), anchorOf(e.data.scalar.anchor));
           break;
@@ -130,6 +135,8 @@ struct Parser {
         case YAML_MAPPING_END_EVENT: {
           Open o = std::move(stack.back());
           stack.pop_back();
+          if (const Value* inc = o.value.IsMap() ? o.value.Find("include") : nullptr)
+            if (inc->IsScalar() && inc->text.find("${") == std::string::npos) includes.push_back(inc->text);
           place(std::move(o.value), o.anchor);
           break;
         }

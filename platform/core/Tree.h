@@ -34,6 +34,11 @@ struct ParsedTree {
   std::shared_ptr<const Value> root;  // null on error
   std::string error;                  // the parser's message, or "cannot read"
   int errorLine = 0;
+  // Noted while parsing, so a load need not walk the tree for them: whether
+  // any scalar holds "${", and the files named by `include:` entries whose
+  // name is no parameter, as written.
+  bool placeholders = false;
+  std::shared_ptr<const std::vector<std::string>> includes;
 };
 
 // Limits that keep a malformed or hostile file from exhausting the stack or

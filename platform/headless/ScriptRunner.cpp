@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/ads/AdNetwork.h"
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
 
@@ -129,6 +130,10 @@ struct ScriptRunner::Printer : Observer {
     std::cerr << line << "\n";
     if (forward) forward->OnWarning(line);
   }
+  void OnAds(const std::string& l) override {
+    out << "ads: " << l << "\n";
+    if (forward) forward->OnAds(l);
+  }
 };
 
 ScriptRunner::ScriptRunner(Settings settings, std::string prefsPath, std::ostream& out, Observer* forward)
@@ -153,6 +158,11 @@ void ScriptRunner::Boot() {
   engine_ = std::make_unique<Engine>(settings_, *prefs_, *printer_);
   // The player is told on the terminal; the game's own log stays the game's.
   if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
+  // The test network's failures are the network's, not the process's: they outlive a restart.
+  for (const std::string& what : adsFailures_) {
+    if (what == "unsupported") engine_->testAds().Unsupported();
+    else engine_->testAds().Fail(what);
+  }
 }
 
 void ScriptRunner::Shutdown() {
@@ -285,6 +295,25 @@ bool ScriptLine::Run() {
     FrameInput in;
     in.back = true;
     r_.Frames(1, in);
+  } else if (cmd == "ads") {
+    Args(2, 3, "ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish");
+    TestAdNetwork& ads = E().testAds();
+    const std::string& what = w_[1];
+    if (what == "fail" && w_.size() == 3) {
+      if (!ads.Fail(w_[2])) throw ScriptError("ads fail takes init, load, show or banner, got '" + w_[2] + "'");
+      r_.adsFailures_.push_back(w_[2]);
+    } else if (what == "unsupported" && w_.size() == 2) {
+      ads.Unsupported();
+      r_.adsFailures_.push_back(what);
+    } else if (what == "ok" && w_.size() == 2) {
+      ads.Ok();
+      r_.adsFailures_.clear();
+    } else if ((what == "skip" || what == "click" || what == "finish") && w_.size() == 2) {
+      bool playing = what == "skip" ? ads.Skip() : what == "click" ? ads.Click() : ads.Finish();
+      if (!playing) throw ScriptError("ads " + what + ": no video is playing");
+    } else {
+      throw ScriptError("usage: ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish");
+    }
   } else if (cmd == "press") {
     Args(2, 2, "press CLASS.HANDLER");
     auto [info, handler] = ClassMember(w_[1]);

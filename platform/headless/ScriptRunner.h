@@ -57,6 +57,7 @@ class ScriptRunner {
   std::unique_ptr<Engine> engine_;
   FrameDriver driver_;
   Vec2 pointer_{kCanvasWidth / 2, kCanvasHeight / 2};
+  std::vector<std::string> adsFailures_;  // "ads fail ..." and "ads unsupported" given so far
   friend class ScriptLine;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/sdl/AdsOverlay.h"
 #include "platform/sdl/DesktopApp.h"
 #include "platform/sdl/SaveFiles.h"
 
@@ -194,6 +195,12 @@ int DesktopApp::Init() {
   prefs_ = std::make_unique<engine::FilePrefsStore>(options_.prefsPath);
   std::string message = prefs_->Open();
   engine_ = std::make_unique<engine::Engine>(options_.settings, *prefs_, *this);
+  // An advertising event posted from another thread wakes the idle loop.
+  engine_->SetWake([] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
   if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
   notices_.Attach([this] { return &prefs(); }, options_.settings, true, Now());
   return 0;
@@ -349,6 +356,7 @@ void DesktopApp::Render() {
   UpdateView();
   engine::Engine* e = engine();
   renderer_->Draw(e ? e->scene() : nullptr, view_);
+  DrawAds(sdlRenderer_, *fonts_, view_, e);
   notices_.Draw(sdlRenderer_, *fonts_, view_, Now());
   SDL_RenderFlush(sdlRenderer_);
 }
@@ -539,6 +547,11 @@ void DesktopApp::OnUrl(const std::string& address) {
 void DesktopApp::OnWarning(const std::string& line) {
   // A script's runner has printed it already.
   if (!scripted_) std::cerr << line << "\n";
+}
+
+void DesktopApp::OnAds(const std::string& line) {
+  if (!scripted_) std::cout << "ads: " << line << std::endl;
+  dirty_ = true;
 }
 
 void DesktopApp::OnQuit() {

@@ -81,6 +81,7 @@ class DesktopApp : public engine::Observer {
   void OnUrl(const std::string& address) override;
   void OnQuit() override;
   void OnWarning(const std::string& line) override;
+  void OnAds(const std::string& line) override;
 
  private:
   struct Queued {
