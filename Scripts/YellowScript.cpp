@@ -18,19 +18,18 @@ using Obj = SceneObject Y::*;
 std::string N(std::int32_t v) { return std::to_string(v); }
 
 // What the back control hides from each close-up, and where it lands.
+constexpr std::int32_t kNoPlace = -1;
 struct BackStep {
-  std::int32_t from;
+  std::int32_t from[2];
   std::int32_t to;
   Obj hides[7];
 };
 
 const BackStep kBack[] = {
-    {3, 0, {&Y::yellowObject03, &Y::yellowObject04, &Y::yellowObject05, &Y::yellowObject06, &Y::yellowObject07,
-            &Y::yellowObject09, &Y::BackObject04}},
-    {4, 0, {&Y::yellowObject03, &Y::yellowObject04, &Y::yellowObject05, &Y::yellowObject06, &Y::yellowObject07,
-            &Y::yellowObject09, &Y::BackObject04}},
-    {1, 0, {&Y::yellowObject11, &Y::yellowObject13, &Y::yellowObject14, &Y::BackObject04}},
-    {2, 1, {&Y::yellowObject08, &Y::yellowObject10, &Y::yellowObject12}},
+    {{3, 4}, 0, {&Y::yellowObject03, &Y::yellowObject04, &Y::yellowObject05, &Y::yellowObject06, &Y::yellowObject07,
+                 &Y::yellowObject09, &Y::BackObject04}},
+    {{1, kNoPlace}, 0, {&Y::yellowObject11, &Y::yellowObject13, &Y::yellowObject14, &Y::BackObject04}},
+    {{2, kNoPlace}, 1, {&Y::yellowObject08, &Y::yellowObject10, &Y::yellowObject12}},
 };
 
 // One digit wheel: its digit and its strip's x offset.
@@ -130,7 +129,7 @@ void YellowScript::YellowPanelButton02() {
 
 void YellowScript::YellowBackButton() {
   for (const BackStep& step : kBack) {
-    if (YellowBasho != step.from) continue;
+    if (YellowBasho != step.from[0] && YellowBasho != step.from[1]) continue;
     YellowBasho = step.to;
     for (Obj o : step.hides)
       if (o) (this->*o).SetActive(false);

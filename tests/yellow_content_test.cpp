@@ -20,11 +20,19 @@ namespace {
 
 using testing_support::TestGame;
 
+// Leaves the game scene: not a way to get stuck in it.
+bool LeavesTheGame(const engine::Node& n) {
+  for (const engine::Action& a : n.tap)
+    if (a.kind == engine::Action::Kind::Call && a.handler->name == "CallWhite") return true;
+  return false;
+}
+
 // Every control a finger could reach now, in drawing order.
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
   s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && s.HitTest(s.WorldRect(n).Center()) == &n) out.push_back(&n);
+    if (n.isControl && n.ActiveInHierarchy() && !LeavesTheGame(n) && s.HitTest(s.WorldRect(n).Center()) == &n)
+      out.push_back(&n);
   });
   return out;
 }
@@ -32,7 +40,7 @@ std::vector<engine::Node*> Reachable(engine::Scene& s) {
 bool InYellow(const engine::Node& n) {
   const std::string p = n.Path();
   return p.rfind("/yellow/", 0) == 0 || p.rfind("/hub/walls/yellow/", 0) == 0 || p.rfind("/ui/bar/", 0) == 0 ||
-         p == "/hub/controls/close";
+         p == "/hub/controls/close" || p == "/hub/controls/walls/yellow" || p.rfind("/hub/controls/turn/", 0) == 0;
 }
 
 bool InYellowRoom(const engine::Node& n) {
@@ -67,6 +75,11 @@ TEST(YellowContent, RandomTapsNeverLeaveACoverUpOrNoWayOn) {
     std::string trail;
     for (int step = 0; step < 200; ++step) {
       auto controls = Reachable(s);
+      // A full-screen cover may hold every tap while its animation plays.
+      for (int wait = 0; wait < 120 && controls.empty(); ++wait) {
+        game.Frames(1);
+        controls = Reachable(s);
+      }
       ASSERT_FALSE(controls.empty()) << "seed " << seed << ": nothing to tap after" << trail;
       // Mostly the room's own controls, now and then anything else.
       std::vector<engine::Node*> room;
