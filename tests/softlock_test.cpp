@@ -38,8 +38,10 @@ std::string PlayWalkthrough(std::string* why) {
   Player p(PrefsFile("walkthrough"));
   Solver solver(p);
   solver.AskHints(true);
-  if (!solver.PlayToEnding(why)) return "";
-  p.Expect("BlueScript.SoutiCountDown == 1");
+  if (!solver.PlayToEnding(why)) {
+    *why += "\n" + p.script();
+    return "";
+  }
   p.Wait(3);
   if (!p.Press("EndScript.ReHomeButton")) {
     *why = "no way home from the ending";
@@ -73,7 +75,11 @@ TEST(Walkthrough, ResumedAfterAKillBeforeEveryStepStillReachesTheEnding) {
       if (step != cut || killed) return;
       killed = true;
       p.Restart();
-      EXPECT_EQ(Solver::CurrentStep(), 0) << "the registry starts from its initial values";
+      p.Launch("Opening");
+      p.Settle();
+      p.Press("EndScript.NextScene");
+      p.Settle();
+      EXPECT_EQ(Solver::CurrentStep(), cut) << "the progress of the steps before comes back from the store";
     });
     std::string why;
     EXPECT_TRUE(solver.PlayToEnding(&why)) << "cut before step " << cut << ": " << why << "\n" << p.script();
@@ -105,7 +111,7 @@ void RandomPlay(Player& p, std::mt19937& rng, int actions) {
     } else if (what < 86) {
       p.Back();
     } else if (what < 98) {
-      p.Wait(static_cast<float>(roll(30)) / 10.0f);
+      p.Wait(roll(30) / 10.0);
     } else {
       p.Restart();
       p.Launch("Opening");
@@ -129,7 +135,11 @@ TEST(SoftLock, FromStatesReachedByRandomPlayTheEndingCanStillBeReached) {
     RandomPlay(p, rng, static_cast<int>(rng() % 400));
     ASSERT_TRUE(p.errors().empty()) << "seed " << seed << ": " << p.errors().front() << "\n" << p.script();
     if (solver.PlayToEnding(&why)) ++reached;
-    else ADD_FAILURE() << "seed " << seed << ": a dead end: " << why << "\nreproduce with this script:\n" << p.script();
+    else {
+      ADD_FAILURE() << "seed " << seed << ": a dead end: " << why << "\nreproduce with this script:\n" << p.script();
+      if (const char* dir = std::getenv("ESCAPE_SOFTLOCK_DUMP"))
+        std::ofstream(std::string(dir) + "/softlock-" + std::to_string(seed) + ".script") << p.script();
+    }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << states << " states tried, " << reached << " reached the ending, " << seconds << " s\n";

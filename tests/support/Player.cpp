@@ -18,7 +18,7 @@ engine::Settings PlayerSettings() {
   return s;
 }
 
-std::string Num(float v) {
+std::string Num(double v) {
   std::ostringstream o;
   o << v;
   return o.str();
@@ -137,11 +137,28 @@ void Player::Back() {
   Frames(1, in);
 }
 
-void Player::Wait(float seconds) {
+void Player::Wait(double seconds) {
   if (quit()) return;
   Line("wait " + Num(seconds));
   // As the runner: whole frames, rounded up.
-  Frames(static_cast<int>(std::ceil(static_cast<double>(seconds) * 60.0 - 1e-6)), {});
+  Frames(static_cast<int>(std::ceil(seconds * 60.0 - 1e-6)), {});
+}
+
+void Player::Settle(double seconds) {
+  auto busy = [&] {
+    if (quit() || !scene()) return false;
+    // A delayed call, an advertising answer or a video still to come.
+    if (engine_->NextDue()) return true;
+    for (const engine::Node* n : scene()->Playing())
+      if (!n->animation->loop) return true;
+    return false;
+  };
+  int frames = 0;
+  while (frames < seconds * 60 && !quit() && (busy() || frames == 0)) {
+    Frames(1, {});
+    ++frames;
+  }
+  Line("frames " + std::to_string(frames));
 }
 
 void Player::Restart() {

@@ -34,7 +34,11 @@ class Player {
   void TapXY(float x, float y);
   void Pointer(float x, float y);
   void Back();
-  void Wait(float seconds);
+  void Wait(double seconds);
+  // Runs frames until nothing that ends is still playing or due (at most
+  // `seconds`),
+  // written down as `frames N`.
+  void Settle(double seconds = 10);
   // The process is killed and started again: pending store writes are lost,
   // the registry returns to its initial values, no scene is loaded.
   void Restart();

@@ -106,21 +106,27 @@ bool Solver::ToGameStart() {
     } else if (p_.sceneName().empty()) {
       p_.Launch("Opening");
     }
-    p_.Wait(6);  // whatever plays ends
+    p_.Settle();  // whatever plays ends
     const std::string scene = p_.sceneName();
     if (scene == "Maine01") {
-      if (p_.CanPress("MenuScript.HintsBack")) p_.Press("MenuScript.HintsBack");
-      if (MenuScript::MenuNo == 0 && !Press("MenuScript.MenuButtonClick")) return false;
-      p_.Wait(1);
+      // Close whatever of the menu is open on top, open the menu, return to the title.
+      for (int i = 0; i < 6 && !p_.CanPress("MenuScript.CallWhite"); ++i) {
+        bool pressed = false;
+        for (const char* close : {"QuitingScript.OnClickNoB", "MenuScript.HintNoButton", "MenuScript.HintsBack",
+                                  "MenuScript.MenuButtonClick"})
+          if (!pressed && p_.CanPress(close)) pressed = p_.Press(close);
+        if (!pressed) break;
+        p_.Settle();
+      }
       if (!Press("MenuScript.CallWhite")) return false;
-      p_.Wait(3);
+      p_.Settle();
       continue;
     }
     if (scene == "Opening") {
       // Whatever panel is open closes with Back.
       for (int i = 0; i < 3 && !p_.CanPress("EndScript.NextScene"); ++i) p_.Back();
       if (!Press("EndScript.NextScene")) return false;
-      p_.Wait(2);
+      p_.Settle();
       if (p_.sceneName() == "Maine01" && MainScript::Basho == 1) return true;
       continue;
     }
@@ -132,43 +138,51 @@ bool Solver::ToGameStart() {
 bool Solver::AtWall(int basho, const std::string& wallControl) {
   if (MainScript::Basho == basho) return true;
   if (!Press(wallControl)) return false;
-  p_.Wait(1);
+  p_.Settle();
   return MainScript::Basho == basho || Fail(wallControl + " did not turn to place " + std::to_string(basho));
 }
 
 bool Solver::OpenDoor(int basho, const std::string& wallControl) {
   if (!AtWall(basho, wallControl)) return false;
   if (!Press("MainScript.DoorsOpen")) return false;
-  p_.Wait(1);
+  p_.Settle();
   return MainScript::Basho == basho * 10 + 1 || Fail("the door at place " + std::to_string(basho) + " did not open");
 }
 
 bool Solver::IntoRedStairs(int level) {
   if (!OpenDoor(1, "MainScript.ToRedButtonClick") || !Press("RedScript.KaidanClick01")) return false;
-  p_.Wait(0.5);
+  p_.Settle();
   if (level >= 2 && !Press("RedScript.KaidanClick02")) return false;
-  p_.Wait(0.5);
+  p_.Settle();
   if (level >= 3 && !Press("RedScript.KaidanClick03")) return false;
-  p_.Wait(0.5);
+  p_.Settle();
   return true;
 }
 
 bool Solver::IntoBlueBack() {
   if (!OpenDoor(2, "MainScript.ToBlueButtonClick") || !Press("BlueScript.BlueUraOnClick")) return false;
-  p_.Wait(0.5);
+  p_.Settle();
   return true;
 }
 
 bool Solver::IntoYellowPanel() {
   if (!OpenDoor(3, "MainScript.ToYellowButtonClick") || !Press("YellowScript.YellowPanelButton")) return false;
-  p_.Wait(0.5);
+  p_.Settle();
   return true;
 }
 
 bool Solver::IntoGreen() {
   if (!OpenDoor(4, "MainScript.ToGreenButtonClick") || !Press("GreenScript.WhiteCall")) return false;
-  p_.Wait(0.5);
+  p_.Settle();
   return true;
+}
+
+bool Solver::TakeFromCompartment() {
+  // The tomato lies on the board; the salt stands beside them.
+  if (!IntoYellowPanel()) return false;
+  for (const char* item : {"ItemScript.TomatoButton", "ItemScript.TANAButton", "ItemScript.SaltButton"})
+    if (p_.CanPress(item)) p_.Press(item);
+  return ToGameStart();
 }
 
 bool Solver::AskHint(int step) {
@@ -196,11 +210,11 @@ bool Solver::Step(int step) {
         if (!ToGameStart()) return false;
       }
       if (!Press("MainScript.RightButton")) return false;
-      p_.Wait(1);
+      p_.Settle();
       if (!Select(I::HasamiToru, 1) || !Press("MainScript.Memo01Button")) return false;
-      p_.Wait(1);
+      p_.Settle();
       if (!Press("MainScript.Memo02Button")) return false;
-      p_.Wait(2);
+      p_.Settle();
       return MainScript::HasamiDeKitta == 1 || Fail("the memo was not cut");
 
     case 2:  // the red room's dials
@@ -208,7 +222,7 @@ bool Solver::Step(int step) {
       for (const Dial& d : kRedDials)
         if (!Turn(*d.counter, d.value, d.handler)) return false;
       if (!Press("RedScript.RedOKButton")) return false;
-      p_.Wait(3);
+      p_.Settle();
       return RedScript::RedKaidanOwari == 1 || Fail("the red dials were not taken");
 
     case 3:  // both halves of the drum code, then the drums
@@ -218,11 +232,11 @@ bool Solver::Step(int step) {
           if (!ToGameStart()) return false;
         }
         if (!Press("MainScript.RightButton")) return false;
-        p_.Wait(1);
+        p_.Settle();
         if (!Select(I::MusimeganeToru, 2) || !Press("MainScript.Memo01Button")) return false;
-        p_.Wait(1);
+        p_.Settle();
         if (!Press("MainScript.MusimeganeLook")) return false;
-        p_.Wait(1);
+        p_.Settle();
         if (I::MeganeDeMiru01 != 1) return Fail("the glass showed nothing on the memo");
         if (!ToGameStart()) return false;
       }
@@ -238,28 +252,28 @@ bool Solver::Step(int step) {
         const char* drum = c == '8' ? "BlueScript.OnClick8Button" : c == '6' ? "BlueScript.OnClick6Button"
                            : c == '4' ? "BlueScript.OnClick4Button" : "BlueScript.OnClickDonButton";
         if (!Press(drum)) return false;
-        p_.Wait(0.4);
+        p_.Settle();
       }
-      p_.Wait(1);
+      p_.Settle();
       return BlueScript::OnOff864Owari == 1 || Fail("the drums did not open");
 
     case 4:  // the net from the drum panel, dipped after three openings of the yellow door
       if (I::BlueAmiToru == 0) {
         if (!IntoBlueBack() || !Press("BlueScript.OnClick6Button") || !Press("BlueScript.AmiToruAniButton"))
           return false;
-        p_.Wait(1.5);
+        p_.Settle();
         if (!ToGameStart()) return false;
       }
       for (int dip = 0; dip < 3 && I::HitodeToru == 0; ++dip) {
         if (!AtWall(3, "MainScript.ToYellowButtonClick") || !Press("MainScript.ToYellowButtonClick")) return false;
-        p_.Wait(1);
+        p_.Settle();
         for (int i = 0; i < 3; ++i) {
           if (MainScript::Basho == 31 && !Press("MainScript.CloseButtonClick")) return false;
           if (!Press("MainScript.DoorsOpen")) return false;
-          p_.Wait(1);
+          p_.Settle();
         }
         if (!Select(I::BlueAmiToru, 4) || !Press("YellowScript.OnClickHamon")) return false;
-        p_.Wait(2.5);
+        p_.Settle();
       }
       return I::HitodeToru != 0 || Fail("the net caught no starfish");
 
@@ -274,7 +288,7 @@ bool Solver::Step(int step) {
       for (const Dial& d : kWheels)
         if (!Turn(*d.counter, d.value, d.handler)) return false;
       if (!Select(I::RedKagiToru, 1) || !Press("YellowScript.YellowKagiTry")) return false;
-      p_.Wait(2);
+      p_.Settle();
       return YellowScript::YellowPaneOwari == 1 || Fail("the yellow lock did not open");
 
     case 6:  // the seven switches and the string
@@ -282,37 +296,34 @@ bool Solver::Step(int step) {
       for (const Dial& d : kSwitches)
         if (!Turn(*d.counter, d.value, d.handler)) return false;
       if (!Press("GreenScript.HimoClick")) return false;
-      p_.Wait(5);
+      p_.Settle();
       return MainScript::GeenKazaOwari == 1 || Fail("no wind after the string");
 
     case 7:  // the shelf board, turned to its second face and fitted at the top of the stairs
-      if (I::Tana01Toru == 0 && I::Tana02Toru == 0) {
-        if (!IntoYellowPanel() || !Press("ItemScript.TANAButton")) return false;
-        if (!ToGameStart()) return false;
-      }
+      if (I::Tana01Toru == 0 && I::Tana02Toru == 0 && !TakeFromCompartment()) return false;
       if (I::TanaUraOmote == 0) {
         if (!LookAt(I::Tana01Toru, 5) || !Press("ItemScript.TANAUpUraOmote")) return false;
         CloseCloseUp();
       }
       if (!IntoRedStairs(3) || !Select(I::Tana02Toru, 5) || !Press("ItemScript.TanaTukeruButoon")) return false;
-      p_.Wait(1);
+      p_.Settle();
       return I::TanaTukeru == 1 || Fail("the board was not fitted");
 
     case 8: {  // the starfish's key opens the green cabinet; the path of ten moves
       if (GreenScript::GreenKagiOpen == 0) {
         if (I::HitodeKagiToru == 0) {
           if (!LookAt(I::HitodeToru, 4) || !Press("ItemScript.HitodeToreru")) return false;
-          p_.Wait(2);
+          p_.Settle();
           CloseCloseUp();
         }
         if (!IntoGreen() || !Press("GreenScript.GreenUpClick02") || !Select(I::HitodeKagiToru, 4) ||
             !Press("ItemScript.GreenSotiOpen"))
           return false;
-        p_.Wait(2);
+        p_.Settle();
         if (!ToGameStart()) return false;
       }
       if (!IntoGreen() || !Press("GreenScript.GreenUpClick02") || !Press("GreenScript.GreenInKemuri")) return false;
-      p_.Wait(1);
+      p_.Settle();
       if (!Press("GreenScript.GreenIn02")) return false;
       // Each move records the dial and where it stops; the last ten moves count.
       if (!Turn(GreenScript::Hasira, 0, "GreenScript.HashiraRightButton", 8) ||
@@ -329,58 +340,59 @@ bool Solver::Step(int step) {
         if (!Press(dial + dir)) return false;
       }
       if (!Press("GreenScript.HanmerHashiraOkButton")) return false;
-      p_.Wait(3);
+      p_.Settle();
       return GreenScript::HanmerHasiraOwari == 1 || Fail("the path code was refused");
     }
 
     case 9:  // salt on the insect; the tomato salted and bitten
-      if (I::SaltToru == 0 || (I::TomatoToru == 0 && I::TomatoMemoToru == 0)) {
-        if (!IntoYellowPanel()) return false;
-        if (I::SaltToru == 0 && !Press("ItemScript.SaltButton")) return false;
-        if (I::TomatoToru == 0 && I::TomatoMemoToru == 0 && !Press("ItemScript.TomatoButton")) return false;
-        if (!ToGameStart()) return false;
-      }
+      if ((I::SaltToru == 0 || (I::TomatoToru == 0 && I::TomatoMemoToru == 0)) && !TakeFromCompartment())
+        return false;
       if (I::Musi02Toru == 0) {
         if (!LookAt(I::Musi01Toru, 3) || !Select(I::SaltToru, 1) || !Press("ItemScript.KakeruSaltButton")) return false;
-        p_.Wait(2.5);
+        p_.Settle();
         CloseCloseUp();
       }
       if (I::TomatoMemoToru == 0) {
         if (I::TomatoSaltKakeru == 0) {
           if (!LookAt(I::TomatoToru, 2) || !Select(I::SaltToru, 1) || !Press("ItemScript.TomatoKajiru")) return false;
-          p_.Wait(2.5);
+          p_.Settle();
           CloseCloseUp();
         }
         if (!LookAt(I::TomatoToru, 2) || !Press("ItemScript.TomatoKajiru")) return false;
-        p_.Wait(2.5);
+        p_.Settle();
         CloseCloseUp();
       }
       return (I::Musi02Toru != 0 && I::TomatoMemoToru != 0) || Fail("the insect or the tomato did not change");
 
     case 10:  // the hammer on the blue front
       if (!OpenDoor(2, "MainScript.ToBlueButtonClick") || !Press("BlueScript.BlueOpenClick")) return false;
-      p_.Wait(0.5);
+      p_.Settle();
       if (!Select(I::HanmerToru, 4) || !Press("BlueScript.BlueOpenClick02")) return false;
-      p_.Wait(2);
+      p_.Settle();
       return BlueScript::HanmerAkeru == 1 || Fail("the front did not open");
 
     case 11:  // the insect's second form powers the letter dial; the tomato's memo spells it
       if (!OpenDoor(2, "MainScript.ToBlueButtonClick") || !Press("BlueScript.BlueOpenClick")) return false;
-      p_.Wait(0.5);
+      p_.Settle();
+      // The front drawn sealed again: the hammer breaks it once more.
+      if (!p_.CanPress("BlueScript.SoutiUp") && I::HanmerToru != 0 && I::HanmerToru != 4) {
+        if (!Select(I::HanmerToru, 4) || !Press("BlueScript.BlueOpenClick02")) return false;
+        p_.Settle();
+      }
       if (!Press("BlueScript.SoutiUp")) return false;
-      p_.Wait(0.5);
+      p_.Settle();
       if (I::BlueDentiOwari == 0) {
         if (!Press("ItemScript.SideDentiButton") || !Press("ItemScript.DentiAkeru") || !Select(I::Musi02Toru, 3) ||
             !Press("ItemScript.DentiIreru"))
           return false;
-        p_.Wait(2);
+        p_.Settle();
         if (I::BlueDentiOwari != 1) return Fail("the battery is not in");
         if (p_.CanPress("ItemScript.BlueDentikaraBackButton")) p_.Press("ItemScript.BlueDentikaraBackButton");
       }
       for (int i = 0; i < 10; ++i)
         if (!Turn(*kLetters[i], kLetterAnswer[i], "BlueScript.AlfaButton" + Two(i))) return false;
       if (!Press("BlueScript.BlueStartButton")) return false;
-      p_.Wait(5);
+      p_.Settle();
       return BlueScript::SoutiCountDown == 1 || Fail("the letter dial was refused");
   }
   return Fail("no step " + std::to_string(step));

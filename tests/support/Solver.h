@@ -54,6 +54,8 @@ class Solver {
   bool IntoBlueBack();
   bool IntoYellowPanel();
   bool IntoGreen();
+  // Takes whatever the yellow compartment still holds.
+  bool TakeFromCompartment();
 
   bool Fail(const std::string& why);
 
