@@ -1,5 +1,7 @@
 #include "Scripts/EndScript.h"
 
+#include <cctype>
+#include <initializer_list>
 #include <string>
 
 #include "Scripts/BlueScript.h"
@@ -155,6 +157,12 @@ const ClassInfo& EndScript::Info() {
   using Self = EndScript;
   static const ClassInfo info = ClassTable<Self>("EndScript")
       FIELD(EndItem01) FIELD(EndItem02) FIELD(EndItem03) FIELD(OpenItem01) FIELD(OpenItem02) FIELD(OpenItem03)
+      .Optional("EndItem01", "the ending's objects: the title binds none")
+      .Optional("EndItem02", "the ending's objects: the title binds none")
+      .Optional("EndItem03", "the ending's objects: the title binds none")
+      .Optional("OpenItem01", "the title's panels: the ending binds none")
+      .Optional("OpenItem02", "the title's panels: the ending binds none")
+      .Optional("OpenItem03", "declared for the title's panels; no handler uses it")
       CLIPS(audioClip, 3)
       HANDLER(EndWhiteFalse) HANDLER(EndWhiteTrue) HANDLER(EndWhiteFalse02) HANDLER(MojiNomi) HANDLER(OctpasDeru)
       HANDLER(OctpasFalse) HANDLER(EndAniOto01) HANDLER(EndAniOto02) HANDLER(EndAniOto03) HANDLER(Detekuru)

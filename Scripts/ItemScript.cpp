@@ -9,34 +9,27 @@ namespace {
 
 using S = ItemScript;
 
-constexpr float kHeldX = -125;
-constexpr float kSelectedX = -250;
+constexpr float kHeldX = S::kHeldX;
+constexpr float kSelectedX = S::kSelectedX;
+using SlotRow = S::SlotRow;
 
-// One item: its slot strip, its counter, its row on the strip and its
-// close-up picture. Rows of a slot are in the order its tap visits them,
-// which is also the order in which a re-layout decides where a strip ends.
-struct SlotRow {
-  UiRect S::*strip;
-  std::int32_t* counter;
-  float y;
-  SceneObject S::*picture;
-};
+constexpr UiRect S::*kStrips[] = {&S::ItemBox01, &S::ItemBox02, &S::ItemBox03, &S::ItemBox04, &S::ItemBox05};
 
 constexpr SlotRow kSlots[] = {
-    {&S::ItemBox01, &S::HasamiToru, 1625, &S::UpHasami},
-    {&S::ItemBox01, &S::RedKagiToru, 0, &S::UpRedKagi},
-    {&S::ItemBox01, &S::SaltToru, 1250, &S::UpSalt},
-    {&S::ItemBox02, &S::MusimeganeToru, 875, &S::UpMegane},
-    {&S::ItemBox02, &S::TomatoToru, 1000, &S::UpTomato},
-    {&S::ItemBox02, &S::TomatoMemoToru, 1500, &S::UpTomatoMemo},
-    {&S::ItemBox03, &S::Musi01Toru, 125, &S::UpMusi01},
-    {&S::ItemBox03, &S::Musi02Toru, 1375, &S::UpMusi02},
-    {&S::ItemBox04, &S::BlueAmiToru, 625, &S::UpAmi},
-    {&S::ItemBox04, &S::HitodeToru, 250, &S::UpHitode},
-    {&S::ItemBox04, &S::HitodeKagiToru, 375, &S::UpHitodeKagi},
-    {&S::ItemBox04, &S::HanmerToru, 500, &S::UpTonnkati},
-    {&S::ItemBox05, &S::Tana01Toru, 750, &S::UpTana01},
-    {&S::ItemBox05, &S::Tana02Toru, 1750, &S::UpTana02},
+    {0, &S::HasamiToru, 1625, &S::UpHasami},
+    {0, &S::RedKagiToru, 0, &S::UpRedKagi},
+    {0, &S::SaltToru, 1250, &S::UpSalt},
+    {1, &S::MusimeganeToru, 875, &S::UpMegane},
+    {1, &S::TomatoToru, 1000, &S::UpTomato},
+    {1, &S::TomatoMemoToru, 1500, &S::UpTomatoMemo},
+    {2, &S::Musi01Toru, 125, &S::UpMusi01},
+    {2, &S::Musi02Toru, 1375, &S::UpMusi02},
+    {3, &S::BlueAmiToru, 625, &S::UpAmi},
+    {3, &S::HitodeToru, 250, &S::UpHitode},
+    {3, &S::HitodeKagiToru, 375, &S::UpHitodeKagi},
+    {3, &S::HanmerToru, 500, &S::UpTonnkati},
+    {4, &S::Tana01Toru, 750, &S::UpTana01},
+    {4, &S::Tana02Toru, 1750, &S::UpTana02},
 };
 
 // The re-layout and the clearing of the selection visit the items in orders
@@ -96,6 +89,10 @@ std::int32_t ItemScript::GetBlueDentiOwari() { return BlueDentiOwari; }
 
 void ItemScript::Start() { audioClip.Attach(); }
 
+std::span<const ItemScript::SlotRow> ItemScript::Slots() { return kSlots; }
+
+UiRect& ItemScript::Strip(int slot) { return this->*kStrips[slot]; }
+
 // ---- Re-layout and pick-ups ----
 
 void ItemScript::ItemTotteruKa() {
@@ -103,7 +100,7 @@ void ItemScript::ItemTotteruKa() {
     if (!IsHeld(*counter)) continue;
     const SlotRow& row = RowOf(counter);
     *counter = 1;
-    Place(this->*row.strip, kHeldX, row.y);
+    Place(Strip(row.slot), kHeldX, row.y);
   }
   Debug::Log("Tana01Toru--------------" + N(Tana01Toru) + "-----------Tana02Toru-------------" +
              N(Tana02Toru) + "TanaUraOmote------------ - " + N(TanaUraOmote));
@@ -174,34 +171,35 @@ void ItemScript::SaltButton() {
 
 // Each item of the slot sees the counters as the items before it left them,
 // so one tap may open one item's close-up and then select the next.
-void ItemScript::TapSlot(UiRect ItemScript::*strip) {
+void ItemScript::TapSlot(int slot) {
+  UiRect& strip = Strip(slot);
   for (const SlotRow& row : kSlots) {
-    if (row.strip != strip) continue;
+    if (row.slot != slot) continue;
     if (*row.counter == 2) {
       audioClip.Play(0);
-      Place(this->*strip, kHeldX, row.y);
+      Place(strip, kHeldX, row.y);
       ItemUpFalse();
       (this->*row.picture).SetActive(true);
     } else if (*row.counter == 1) {
       audioClip.Play(0);
       ItemBox2karaModosu();
       *row.counter = 2;
-      Place(this->*strip, kSelectedX, row.y);
+      Place(strip, kSelectedX, row.y);
     }
   }
 }
 
-void ItemScript::OnClickItem01() { TapSlot(&S::ItemBox01); }
-void ItemScript::OnClickItem02() { TapSlot(&S::ItemBox02); }
-void ItemScript::OnClickItem03() { TapSlot(&S::ItemBox03); }
-void ItemScript::OnClickItem04() { TapSlot(&S::ItemBox04); }
-void ItemScript::OnClickItem05() { TapSlot(&S::ItemBox05); }
+void ItemScript::OnClickItem01() { TapSlot(0); }
+void ItemScript::OnClickItem02() { TapSlot(1); }
+void ItemScript::OnClickItem03() { TapSlot(2); }
+void ItemScript::OnClickItem04() { TapSlot(3); }
+void ItemScript::OnClickItem05() { TapSlot(4); }
 
 void ItemScript::ItemBox2karaModosu() {
   for (std::int32_t* counter : kClearOrder) {
     if (*counter != 2) continue;
     const SlotRow& row = RowOf(counter);
-    Place(this->*row.strip, kHeldX, row.y);
+    Place(Strip(row.slot), kHeldX, row.y);
     *counter = 1;
   }
   Debug::Log("RedKagiToru--" + N(RedKagiToru) + "---Tana01Toru-" + N(Tana01Toru) +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/Controller.h"
 
@@ -136,7 +137,23 @@ class ItemScript : public Controller {
 
   static const ClassInfo& Info();
 
+  // One item on the slot bar: its slot (0 for ItemBox01 ... 4 for
+  // ItemBox05), its counter, its row's y on the strip and its close-up
+  // picture. Rows of a slot are in the order its tap visits them, which is
+  // also the order in which a re-layout decides where a strip ends.
+  struct SlotRow {
+    int slot;
+    std::int32_t* counter;
+    float y;
+    SceneObject ItemScript::*picture;
+  };
+  static std::span<const SlotRow> Slots();
+  // A strip's x with a held item's row in view, and with a selected one.
+  static constexpr float kHeldX = -125;
+  static constexpr float kSelectedX = -250;
+
  private:
-  void TapSlot(UiRect ItemScript::*strip);
+  UiRect& Strip(int slot);
+  void TapSlot(int slot);
   void HideCloseUps();
 };

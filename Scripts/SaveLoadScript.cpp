@@ -59,36 +59,14 @@ constexpr S::SavedCounter kKeys[] = {
 };
 static_assert(std::size(kKeys) == 34);
 
-constexpr std::int32_t kNoFace = -1;
+constexpr UiRect S::*kStrips[] = {&S::ItemBox01, &S::ItemBox02, &S::ItemBox03, &S::ItemBox04, &S::ItemBox05};
 
-// A held item's row on its slot strip. Where a slot holds several items the
-// strip ends on the last held one in this order; a held shelf board also
-// decides which face is up.
-struct HeldRow {
+// A held shelf board also decides which face is up.
+struct ShelfFace {
   std::int32_t* counter;
-  UiRect S::*strip;
-  float y;
-  std::int32_t shelfFace = kNoFace;
+  std::int32_t face;
 };
-
-constexpr HeldRow kHeldRows[] = {
-    {&I::HasamiToru, &S::ItemBox01, 1625},
-    {&I::RedKagiToru, &S::ItemBox01, 0},
-    {&I::SaltToru, &S::ItemBox01, 1250},
-    {&I::MusimeganeToru, &S::ItemBox02, 875},
-    {&I::TomatoToru, &S::ItemBox02, 1000},
-    {&I::TomatoMemoToru, &S::ItemBox02, 1500},
-    {&I::Musi01Toru, &S::ItemBox03, 125},
-    {&I::Musi02Toru, &S::ItemBox03, 1375},
-    {&I::BlueAmiToru, &S::ItemBox04, 625},
-    {&I::HitodeToru, &S::ItemBox04, 250},
-    {&I::HitodeKagiToru, &S::ItemBox04, 375},
-    {&I::HanmerToru, &S::ItemBox04, 500},
-    {&I::Tana01Toru, &S::ItemBox05, 750, 0},
-    {&I::Tana02Toru, &S::ItemBox05, 1750, 1},
-};
-
-constexpr float kHeldX = -125;
+constexpr ShelfFace kShelfFaces[] = {{&I::Tana01Toru, 0}, {&I::Tana02Toru, 1}};
 
 // Selected (2) and just shown (3) come back as plainly held.
 bool IsHeld(std::int32_t v) { return v == 1 || v == 2 || v == 3; }
@@ -99,11 +77,14 @@ std::span<const S::SavedCounter> SaveLoadScript::Keys() { return kKeys; }
 
 void SaveLoadScript::Start() {
   for (const auto& k : kKeys) *k.counter = PrefsStore::GetInt(k.key);
-  for (const auto& row : kHeldRows) {
+  // Where a slot holds several items its strip ends on the last held one in
+  // the slot table's order.
+  for (const auto& row : I::Slots()) {
     if (!IsHeld(*row.counter)) continue;
     *row.counter = 1;
-    (this->*row.strip).SetLocalPosition({kHeldX, row.y, 0});
-    if (row.shelfFace != kNoFace) I::TanaUraOmote = row.shelfFace;
+    (this->*kStrips[row.slot]).SetLocalPosition({I::kHeldX, row.y, 0});
+    for (const auto& f : kShelfFaces)
+      if (f.counter == row.counter) I::TanaUraOmote = f.face;
   }
   Debug::Log("HasamiToruSave" + std::to_string(I::HasamiToru));
 }

@@ -1,7 +1,8 @@
-// How soon the windowed game is gone once asked to end: SIGTERM, which the
-// desktop handles exactly as a closed window (the store flushed, the window
-// hidden, then the teardown). Runs on $DISPLAY, or on SDL's offscreen driver
-// without one. Prints the median and the worst of N runs.
+// How soon the windowed game is gone once asked to end, the store flushed
+// first: its window closed as a window manager closes one (WM_DELETE_WINDOW,
+// on an X display), and SIGTERM, which the desktop handles the same way.
+// Without a display only SIGTERM is measured, on SDL's offscreen driver.
+// Prints the median and the worst of N runs of each.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +18,11 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#ifdef ESCAPE_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 extern char** environ;
 
@@ -51,11 +57,72 @@ pid_t StartGame(const std::vector<std::string>& args, int& out) {
   return pid;
 }
 
+#ifdef ESCAPE_HAVE_X11
+// The shown top-level window of process `pid`, waiting up to two seconds for it.
+Window WindowOf(Display* d, pid_t pid) {
+  Atom netPid = XInternAtom(d, "_NET_WM_PID", False);
+  for (int tries = 0; tries < 200; ++tries) {
+    Window root = DefaultRootWindow(d), r = 0, p = 0, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, root, &r, &p, &kids, &n)) {
+      for (unsigned i = 0; i < n && !found; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XWindowAttributes a;
+        if (XGetWindowProperty(d, kids[i], netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && count == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+            XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+          found = kids[i];
+        if (data) XFree(data);
+      }
+      if (kids) XFree(kids);
+    }
+    if (found) return found;
+    usleep(10 * 1000);
+  }
+  return 0;
+}
+
+// Asks the window to close; the milliseconds until it is gone from the screen.
+double CloseWindow(Display* d, Window w, Clock::time_point& sent) {
+  XSelectInput(d, w, StructureNotifyMask);
+  XSync(d, True);  // what earlier runs' windows reported is not this one's
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  sent = Clock::now();
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XFlush(d);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if ((e.type == UnmapNotify || e.type == DestroyNotify) && e.xany.window == w)
+      return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  }
+}
+#endif
+
+void Report(const char* what, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  std::printf("%s, %zu runs: median %.1f ms, worst %.1f ms (goal 200 ms)\n", what, ms.size(), ms[ms.size() / 2],
+              ms.back());
+}
+
 }  // namespace
 
-// sdl_exit_bench [RUNS]
+// sdl_exit_bench [RUNS [BINARY CONTENT]]: BINARY and its CONTENT compare another build.
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const std::string binary = argc > 3 ? argv[2] : ESCAPE_BINARY, content = argc > 3 ? argv[3] : ESCAPE_CONTENT_DIR;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("ESCAPE_NO_BROWSER", "1", 1);
   namespace fs = std::filesystem;
@@ -63,11 +130,20 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   // A pending store write that the end must flush.
   std::ofstream(dir / "hold.script") << "scene Opening\nprefs set ExitBench 1\nwait 600\n";
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
+  std::vector<double> term, gone, exited;
+#ifdef ESCAPE_HAVE_X11
+  Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+#endif
+  for (int i = 0; i < 2 * runs; ++i) {
+    const bool closing = i % 2 == 1;  // interleaved: SIGTERM, then a close
+#ifdef ESCAPE_HAVE_X11
+    if (closing && !display) continue;
+#else
+    if (closing) continue;
+#endif
     fs::remove(dir / "prefs.txt");
     int out = -1;
-    pid_t pid = StartGame({ESCAPE_BINARY, "--content", ESCAPE_CONTENT_DIR, "--prefs", (dir / "prefs.txt").string(),
+    pid_t pid = StartGame({binary, "--content", content, "--prefs", (dir / "prefs.txt").string(),
                            "--window", "360x640", "--script", (dir / "hold.script").string()},
                           out);
     if (pid < 0) {
@@ -76,10 +152,22 @@ int main(int argc, char** argv) {
     }
     usleep(300 * 1000);  // the background parse of the other scenes may still run
     auto t0 = Clock::now();
-    kill(pid, SIGTERM);
+    if (closing) {
+#ifdef ESCAPE_HAVE_X11
+      Window w = WindowOf(display, pid);
+      if (!w) {
+        std::fprintf(stderr, "sdl_exit_bench: no window of the game on the display\n");
+        kill(pid, SIGKILL);
+        return 1;
+      }
+      gone.push_back(CloseWindow(display, w, t0));
+#endif
+    } else {
+      kill(pid, SIGTERM);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    (closing ? exited : term).push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     close(out);
     std::ifstream saved(dir / "prefs.txt");
     std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
@@ -89,8 +177,8 @@ int main(int argc, char** argv) {
     }
   }
   fs::remove_all(dir);
-  std::sort(ms.begin(), ms.end());
-  std::printf("SIGTERM to exit, %d runs: median %.1f ms, worst %.1f ms (goal 200 ms)\n", runs, ms[ms.size() / 2],
-              ms.back());
+  Report("SIGTERM to exit", term);
+  Report("window close to window gone", gone);
+  Report("window close to exit", exited);
   return 0;
 }

@@ -47,6 +47,7 @@ struct FieldInfo {
   FieldKind kind;
   std::function<void*(Controller&)> address;
   std::size_t clipsNeeded = 0;  // Clips only: the highest clip the class plays, plus one
+  std::string optional;         // why a scene may leave it unbound; empty: every scene binds it
 };
 
 struct VarInfo {
@@ -95,6 +96,15 @@ class ClassTable {
   ClassTable&& Field(const char* n, UiRect C::*m) && { return std::move(*this).AddField(n, FieldKind::Rect, m, 0); }
   ClassTable&& Clips(const char* n, SoundSet C::*m, std::size_t needed) && {
     return std::move(*this).AddField(n, FieldKind::Clips, m, needed);
+  }
+  // Marks a field declared above as one a scene may leave unbound, and says why.
+  ClassTable&& Optional(const char* n, const char* reason) && {
+    for (auto& f : info_.fields)
+      if (f.name == n) {
+        f.optional = reason;
+        return std::move(*this);
+      }
+    throw std::logic_error(info_.name + ": no field '" + std::string(n) + "' to mark optional");
   }
   ClassTable&& Var(const char* n, std::int32_t* p) && { return std::move(*this).AddVar(n, VarKind::Int, p, *p); }
   ClassTable&& Var(const char* n, std::string* p) && { return std::move(*this).AddVar(n, VarKind::Text, p, *p); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Scripts/AdmobScript.h"
+#include "Scripts/MenuScript.h"
 #include "Scripts/RewardedAdsScript.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/core/Settings.h"
@@ -282,6 +283,67 @@ TEST(DebugLog, SubscribingFromManyThreadsLosesNothing) {
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(RewardedAdsScript::DebugLogSubscribers(), static_cast<std::size_t>(kThreads * kRounds / 2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Queue, APostFromAnyThreadRunsOnTheMainThreadInTheNextFrame) {
+  Ads game;
+  game.Load(kScene);
+  game.Frames(30);
+  std::thread::id ranOn;
+  int wakes = 0;
+  game.engine->SetWake([&] { ++wakes; });
+  std::thread([&] { game.engine->Post([&] { ranOn = std::this_thread::get_id(); }); }).join();
+  EXPECT_EQ(wakes, 1);
+  EXPECT_TRUE(game.engine->Busy()) << "a queued event keeps the loop awake";
+  EXPECT_EQ(ranOn, std::thread::id());
+  game.Frames(1);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_FALSE(game.engine->Busy());
+}
+
+TEST(Queue, TheIdleLoopWakesForTheNetworkAndSleepsWhenItIsDone) {
+  Ads game;
+  game.Load(kScene);
+  ASSERT_TRUE(game.engine->NextDue().has_value());
+  EXPECT_NEAR(*game.engine->NextDue(), 0.1, 1e-6);
+  game.Frames(30);
+  EXPECT_FALSE(game.engine->Busy()) << "a shown banner needs no frames";
+  EXPECT_FALSE(game.engine->NextDue().has_value());
+  game.video().ShowRewardedAd();
+  game.Frames(1);
+  ASSERT_TRUE(game.net().VideoPlaying());
+  // The countdown changes once a second; nothing is due sooner.
+  ASSERT_TRUE(game.engine->NextDue().has_value());
+  EXPECT_GT(*game.engine->NextDue(), 0.9);
+  EXPECT_LE(*game.engine->NextDue(), 1.0 + 1e-6);
+  game.Frames(200);
+  EXPECT_FALSE(game.engine->Busy());
+}
+
+TEST(Overlay, ThePlayingVideoTakesEveryTapAndItsSkipControlSkips) {
+  Ads game;
+  game.LoadShipped("Maine01");
+  game.Frames(30);
+  game.Get<MenuScript>().HintYesButton();
+  game.Frames(31);
+  ASSERT_TRUE(game.net().VideoPlaying());
+  ASSERT_TRUE(game.Active("/menu/hint01"));
+  game.Tap("/menu/frame/back");
+  EXPECT_TRUE(game.Active("/menu/hint01")) << "the game under the video gets no tap";
+  game.TakeLogs();
+  engine::FrameInput in;
+  in.taps.push_back(engine::CanvasToScreen(engine::ad_layout::kSkip.Center()));
+  game.engine->Frame(in, 1.0f / 60.0f);
+  EXPECT_FALSE(game.net().VideoPlaying());
+  Lines logs = game.TakeLogs();
+  ASSERT_FALSE(logs.empty());
+  EXPECT_EQ(logs[0], "OnAdShowComplete: [SKIPPED]: rewardedVideo");
+  game.Tap("/menu/frame/back");
+  EXPECT_FALSE(game.Active("/menu/hint01"));
 }
 
 }  // namespace

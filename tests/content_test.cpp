@@ -7,6 +7,7 @@
 
 #include "Scripts/ItemScript.h"
 #include "Scripts/MainScript.h"
+#include "Scripts/RedScript.h"
 #include "platform/core/Binder.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,8 +66,9 @@ TEST(Content, RandomPlayNeverLeavesACoverUpOrNothingToTap) {
     std::string trail;
     for (int step = 0; step < 150; ++step) {
       auto controls = Reachable(*game.engine->scene());
-      // A full-screen cover may hold every tap while its animation plays.
-      for (int wait = 0; wait < 120 && controls.empty(); ++wait) {
+      // A full-screen cover may hold every tap while its animation plays
+      // (the hub's takes the slot bar's taps too; the wind lasts seconds).
+      for (int wait = 0; wait < 300 && controls.empty(); ++wait) {
         game.Frames(1);
         controls = Reachable(*game.engine->scene());
       }
@@ -79,6 +81,8 @@ TEST(Content, RandomPlayNeverLeavesACoverUpOrNothingToTap) {
     game.Frames(300);
     auto& s = *game.engine->scene();
     EXPECT_FALSE(game.Get<MainScript>().CaverObject.activeSelf()) << "seed " << seed << ": cover stuck after" << trail;
+    EXPECT_FALSE(game.Get<RedScript>().RedCaverObject.activeSelf())
+        << "seed " << seed << ": red room cover stuck after" << trail;
     for (auto& h : s.hosts)
       if (h->info->name == "ItemScript") {
         auto& item = static_cast<ItemScript&>(*h->controller);

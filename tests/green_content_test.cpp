@@ -105,7 +105,7 @@ TEST(GreenContent, RandomPlayInTheRoomNeverLeavesACoverUpOrNothingToTap) {
     game.Frames(40);
     game.Tap("/hub/walls/green/closed/door_tap");
     game.Frames(40);
-    const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/open_wind/enter_green"
+    const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/after_wind/enter_green"
                                                  : "/hub/walls/green/open/enter_green";
     game.Tap(door);
     ASSERT_TRUE(game.Active("/green")) << "seed " << seed;
@@ -114,6 +114,11 @@ TEST(GreenContent, RandomPlayInTheRoomNeverLeavesACoverUpOrNothingToTap) {
     std::string trail;
     for (int step = 0; step < 200; ++step) {
       auto controls = Reachable(s);
+      // A transition's cover takes every tap, the slot bar's too, while it plays.
+      if (controls.empty()) {
+        game.Frames(300);
+        controls = Reachable(s);
+      }
       ASSERT_FALSE(controls.empty()) << "seed " << seed << ": nothing to tap after" << trail;
       // Mostly the room's own controls (and the slots, to select the key).
       std::vector<engine::Node*> room;
@@ -156,7 +161,7 @@ TEST(GreenContent, TheRoomIsEnteredAtItsMainView) {
     game.Frames(40);
     std::mt19937 rng(seed);
     for (int visit = 0; visit < 6; ++visit) {
-      const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/open_wind/enter_green"
+      const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/after_wind/enter_green"
                                                    : "/hub/walls/green/open/enter_green";
       if (!game.Active("/green")) game.Tap(door);
       game.Frames(5);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,10 +196,19 @@ TEST_F(PrefsFile, StaleTemporariesOfTheStoreAreRemovedAtOpen) {
   for (const std::string& name : kept)
     if (name == "prefs.txt.tmp-dir123") fs::create_directory(dir_ / name);
     else if (name != "prefs.txt") WriteFile(dir_ / name, "not ours");
+  // One that a live write holds (locked) is left to it.
+  int busy = ::open((dir_ / "prefs.txt.tmp-Busy42").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(busy, 0);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  std::set<std::string> after = kept;
+  after.insert("prefs.txt.tmp-Busy42");
   FilePrefsStore store(path_.string());
   EXPECT_EQ(store.Open(), "");
-  EXPECT_EQ(Names(dir_), kept);
+  EXPECT_EQ(Names(dir_), after);
   EXPECT_EQ(store.Get("A"), 1);
+  ::close(busy);
+  EXPECT_EQ(FilePrefsStore(path_.string()).Open(), "");
+  EXPECT_EQ(Names(dir_), kept) << "removed once no write holds it";
 }
 
 TEST_F(PrefsFile, FlushLeavesOnlyTheCompleteFile) {

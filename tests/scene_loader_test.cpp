@@ -209,6 +209,21 @@ root:
   EXPECT_EQ(Probe::calls, (std::vector<std::string>{"A", "B"}));
 }
 
+TEST_F(SceneFolder, AnIncludePassedAsAParameterIsFoundFromTheFileThatWroteIt) {
+  Write("parts/frame.yaml", "name: frame\nchildren: [\"${inside}\"]\n");
+  Write("picture.yaml", "name: picture\nsize: [5, 5]\n");
+  Write("Main.yaml", R"(scene: Main
+root:
+  children:
+    - include: parts/frame.yaml
+      with:
+        inside: { include: picture.yaml }
+)");
+  TestGame game("", Content());
+  ASSERT_EQ(Load(game), "");
+  EXPECT_TRUE(game.Node("/frame/picture").hasSize);
+}
+
 struct BadPart {
   const char* what;
   const char* main;  // the children of Main's root

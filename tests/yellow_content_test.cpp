@@ -75,11 +75,14 @@ TEST(YellowContent, RandomTapsNeverLeaveACoverUpOrNoWayOn) {
     std::string trail;
     for (int step = 0; step < 200; ++step) {
       auto controls = Reachable(s);
-      // A full-screen cover may hold every tap while its animation plays.
-      for (int wait = 0; wait < 120 && controls.empty(); ++wait) {
+      // A full-screen cover may hold every tap while its animation plays
+      // (the hub's takes the slot bar's taps too).
+      for (int wait = 0; wait < 300 && controls.empty() && game.engine->scene() == &s; ++wait) {
         game.Frames(1);
-        controls = Reachable(s);
+        if (game.engine->scene() == &s) controls = Reachable(s);
       }
+      // The menu's return to the title ends this game.
+      if (game.engine->scene() != &s) break;
       ASSERT_FALSE(controls.empty()) << "seed " << seed << ": nothing to tap after" << trail;
       // Mostly the room's own controls, now and then anything else.
       std::vector<engine::Node*> room;
@@ -90,10 +93,13 @@ TEST(YellowContent, RandomTapsNeverLeaveACoverUpOrNoWayOn) {
       trail += " " + pick->Path();
       game.Tap(pick->Path());
       game.Frames(static_cast<int>(rng() % 40));
+      // The menu's return to the title ends this game.
+      if (game.engine->scene() != &s) break;
       // A room view is never left shown without its back control.
       if (YellowScript::YellowBasho != 0 && !game.Active("/yellow/back") && !game.Active("/yellow/cover"))
         ADD_FAILURE() << "seed " << seed << ": a yellow view without its back control after" << trail;
     }
+    if (game.engine->scene() != &s) continue;
     game.Frames(300);
     for (auto& h : s.hosts)
       if (h->info->name == "YellowScript") {

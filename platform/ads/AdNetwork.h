@@ -111,6 +111,7 @@ class TestAdNetwork : public BannerService, public RewardedService {
   int VideoSecondsLeft() const;
 
   // BannerService
+  // The test network raises every event on the main thread either way.
   void RaiseEventsOnMainThread(bool onMainThread) override { mainThreadEvents_ = onMainThread; }
   void Initialize(std::function<void()> complete) override;
   AdSize AdaptivePortraitFullWidth() const override { return {720, 100}; }

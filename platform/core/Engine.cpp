@@ -333,7 +333,7 @@ void Engine::PressBack() {
   auto topmost = [&](auto&& wanted) {
     Node* best = nullptr;
     scene_->ForEach([&](Node& n) {
-      if (n.isControl && n.ActiveInHierarchy() && wanted(n) && scene_->HitTest(scene_->WorldRect(n).Center()) == &n)
+      if (n.isControl && scene_->IsShown(n) && wanted(n) && scene_->HitTest(scene_->WorldRect(n).Center()) == &n)
         best = &n;
     });
     return best;

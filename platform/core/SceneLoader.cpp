@@ -316,7 +316,10 @@ class Loader {
     auto rel = Scalar<std::string>(*item.Find("include"), file, "a file name after 'include'");
     if (!rel) return;
     Params params;
-    params.file = (fs::path(file).parent_path() / *rel).string();
+    // Relative to the file the entry was written in: an entry passed as a
+    // parameter's value keeps its own folder.
+    const std::string& base = item.file ? *item.file : file;
+    params.file = (fs::path(base).parent_path() / *rel).string();
     if (with) {
       if (!with->IsMap()) {
         Error({file, Line(*with)}, "'with' maps parameter names to values");

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 
 namespace engine {
 
@@ -31,9 +33,17 @@ bool IsNullScalar(const yaml_event_t& e) {
   return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
 }
 
+const std::string* Intern(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> names;
+  std::lock_guard lock(mutex);
+  return &*names.insert(path).first;
+}
+
 struct Parser {
   yaml_parser_t parser;
   const std::atomic<bool>* cancel;
+  const std::string* file = nullptr;
   ParsedTree result;
 
   explicit Parser(const std::atomic<bool>* c) : cancel(c) { yaml_parser_initialize(&parser); }
@@ -110,6 +120,7 @@ struct Parser {
           if (++values > kMaxValues) return Fail("the file expands to more than " + std::to_string(kMaxValues) + " values", line);
           Value v;
           v.line = static_cast<int>(line) + 1;
+          v.file = file;
           if (!IsNullScalar(e)) {
             v.kind = Value::Kind::Scalar;
             v.text.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
@@ -125,6 +136,7 @@ struct Parser {
           if (++values > kMaxValues) return Fail("the file expands to more than " + std::to_string(kMaxValues) + " values", line);
           Open o;
           o.value.line = static_cast<int>(line) + 1;
+          o.value.file = file;
           bool list = e.type == YAML_SEQUENCE_START_EVENT;
           o.value.kind = list ? Value::Kind::List : Value::Kind::Map;
           o.anchor = anchorOf(list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
@@ -180,6 +192,7 @@ ParsedTree ParseYamlFile(const std::string& path, const std::atomic<bool>* cance
     return t;
   }
   Parser p(cancel);
+  p.file = Intern(path);
   yaml_parser_set_input_file(&p.parser, f.get());
   return p.Run();
 }

@@ -17,6 +17,9 @@ struct Value {
   enum class Kind { Null, Scalar, List, Map };
   Kind kind = Kind::Null;
   int line = 0;
+  // The file the value was written in (interned: lives as long as the
+  // process); null for parsed text. A parameter's value keeps its own file.
+  const std::string* file = nullptr;
   std::string text;           // Scalar
   std::vector<Value> items;   // List: the elements; Map: the values
   std::vector<Value> keys;    // Map: the keys, one for each value, in file order
@@ -51,6 +54,7 @@ inline constexpr std::size_t kMaxAliasValues = 100'000;
 // YAML (libyaml) into a tree; `cancel`, when set, stops the parse early with
 // the error "cancelled".
 ParsedTree ParseYamlText(const std::string& text, const std::atomic<bool>* cancel = nullptr);
+// `path` is recorded in every value as its file.
 ParsedTree ParseYamlFile(const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace engine

@@ -316,7 +316,10 @@ bool ScriptLine::Run() {
     }
   } else if (cmd == "press") {
     Args(2, 2, "press CLASS.HANDLER");
-    auto [info, handler] = ClassMember(w_[1]);
+    // Plain names, not a structured binding: clang 14 cannot capture those.
+    const auto member = ClassMember(w_[1]);
+    const ClassInfo* info = member.first;
+    const std::string& handler = member.second;
     if (!info->FindHandler(handler)) throw ScriptError("unknown handler " + w_[1]);
     Node* best = nullptr;
     S().ForEach([&](Node& n) {
@@ -432,26 +435,32 @@ bool ScriptLine::Run() {
   return true;
 }
 
+int ScriptRunner::RunLine(std::string text, int number) {
+  // An editor's byte-order mark is not part of the first command.
+  if (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos || text[first] == '#') return 0;
+  try {
+    auto words = Split(text);
+    bool held = ScriptLine(*this, number, std::move(words)).Run();
+    out_.flush();
+    return held ? 0 : 1;
+  } catch (const ScriptError& e) {
+    out_ << "script:" << number << ": error: " << e.what() << "\n";
+    out_.flush();
+    return 2;
+  }
+}
+
 int ScriptRunner::Run(std::istream& script) {
   std::string text;
   int number = 0;
   bool failed = false;
   while (std::getline(script, text)) {
-    ++number;
-    // An editor's byte-order mark is not part of the first command.
-    if (number == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos || text[first] == '#') continue;
-    try {
-      auto words = Split(text);
-      if (!ScriptLine(*this, number, std::move(words)).Run()) failed = true;
-      out_.flush();
-    } catch (const ScriptError& e) {
-      out_ << "script:" << number << ": error: " << e.what() << "\n";
-      out_.flush();
-      return 2;
-    }
+    int status = RunLine(std::move(text), ++number);
+    if (status == 2) return 2;
+    if (status == 1) failed = true;
   }
   Shutdown();
   return failed ? 1 : 0;

@@ -32,6 +32,10 @@ class ScriptRunner {
   // Runs every line. Returns 0 when all expectations held, 1 when one
   // failed, 2 on a script or scene error.
   int Run(std::istream& script);
+  // One line as line `number` of a script: 0, 1 when an expectation
+  // failed, 2 on an error (printed as "script:NUMBER: error: ..."). The
+  // process goes on: nothing is flushed.
+  int RunLine(std::string line, int number);
 
   // The current process's engine; null after a quit until `restart`.
   Engine* engine() const { return engine_.get(); }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,9 @@ std::string WriteFileAtomically(const std::string& path, std::string_view data, 
     fd = ::mkostemp(temp.data(), O_CLOEXEC);
   }
   if (fd < 0) return fail("creating a temporary file in " + folder, errno);
+  // Held until the process ends or closes it: a temporary file that is
+  // locked belongs to a write still under way, in this process or another.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   auto abandon = [&](const std::string& step) {
     int err = errno;
     if (fd >= 0) ::close(fd);
@@ -135,10 +139,14 @@ int RemoveStaleTemporaries(const std::string& path) {
   int removed = 0;
   while (dirent* e = ::readdir(dir)) {
     if (!IsTempName(e->d_name, base)) continue;
+    // Only files (a folder or a link of that name is not ours), and only
+    // those no live write holds.
+    int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat st;
-    // Only files: a folder of that name is not ours.
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+    bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+    ::close(fd);
   }
   ::closedir(dir);
   return removed;

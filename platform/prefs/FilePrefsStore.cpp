@@ -20,9 +20,9 @@ namespace engine {
 namespace {
 
 // Files of this header end with an end line that counts the keys, so a file
-// cut short is seen. Files with the older header carry no end line.
+// cut short is seen. Files of the older header ("# escape-room saved
+// progress") carry no end line and are read as they are.
 constexpr std::string_view kHeader = "# escape-room saved progress (format 2)";
-constexpr std::string_view kOldHeader = "# escape-room saved progress";
 constexpr std::string_view kEnd = "# end ";
 
 // Quoted for a one-line message: control bytes would break the line, and a

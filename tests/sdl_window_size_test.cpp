@@ -1,0 +1,37 @@
+// A window asked larger than the screen shrinks to fit it, keeping its shape.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/sdl/DesktopApp.h"
+
+namespace {
+
+TEST(WindowSize, LargerThanTheScreenIsClampedToIt) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string prefs = (std::filesystem::temp_directory_path() / ("window-" + std::to_string(::getpid()))).string();
+  for (auto [asked, w, h] : {std::tuple{"100000x100000", 1, 1}, std::tuple{"3000x1000", 3, 1}}) {
+    DesktopOptions o;
+    o.settings.Set("content", ESCAPE_CONTENT_DIR);
+    o.window = asked;
+    o.prefsPath = prefs;
+    sdl::DesktopApp app(o);
+    ASSERT_EQ(app.Init(), 0);
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int gotW = 0, gotH = 0;
+    SDL_GetWindowSize(app.window(), &gotW, &gotH);
+    EXPECT_LE(gotW, usable.w) << asked;
+    EXPECT_LE(gotH, usable.h) << asked;
+    EXPECT_NEAR(static_cast<double>(gotW) / gotH, static_cast<double>(w) / h, 0.01) << asked << ": the shape is kept";
+  }
+}
+
+}  // namespace

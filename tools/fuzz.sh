@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan; build in build-fuzz/)
+# and runs each for SECONDS (default 60), side by side. The seeds in
+# tests/fuzz/corpus/NAME are read, never written; what a run learns is kept
+# in build-fuzz/corpus/NAME, and a crash's input in build-fuzz/crashes/.
+#   tools/fuzz.sh              every target, 60 s each
+#   tools/fuzz.sh 3600 scene   one target for an hour
+# Exit status: 0 when no target crashed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(prefs scene script)
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j6 >/dev/null
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p build-fuzz/crashes
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "build-fuzz/corpus/$t"
+  # The targets' own messages (scene and script errors) would drown the report.
+  build-fuzz/tests/fuzz/"$t"_fuzz "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
+    -max_total_time="$seconds" -max_len=8192 -timeout=20 -close_fd_mask=3 \
+    -artifact_prefix="build-fuzz/crashes/$t-" >"build-fuzz/$t.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    echo "fuzz $t: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "build-fuzz/$t.log" | tail -1), no crash"
+  else
+    status=1
+    echo "fuzz $t: CRASHED; see build-fuzz/$t.log and build-fuzz/crashes/"
+    tail -40 "build-fuzz/$t.log"
+  fi
+done
+exit $status
