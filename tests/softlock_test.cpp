@@ -120,11 +120,16 @@ void RandomPlay(Player& p, std::mt19937& rng, int actions) {
   }
 }
 
-TEST(SoftLock, FromStatesReachedByRandomPlayTheEndingCanStillBeReached) {
-  const int states = StatesToTry();
+// The search runs in shards, side by side under CTest.
+constexpr int kShards = 10;
+class SoftLock : public ::testing::TestWithParam<int> {};
+
+TEST_P(SoftLock, FromStatesReachedByRandomPlayTheEndingCanStillBeReached) {
+  const int shard = GetParam();
+  const int states = (StatesToTry() + kShards - 1) / kShards;
   int reached = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int seed = 1; seed <= states; ++seed) {
+  for (int seed = shard * states + 1; seed <= (shard + 1) * states; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed));
     Player p(PrefsFile("softlock"));
     Solver solver(p);
@@ -142,7 +147,10 @@ TEST(SoftLock, FromStatesReachedByRandomPlayTheEndingCanStillBeReached) {
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << states << " states tried, " << reached << " reached the ending, " << seconds << " s\n";
+  std::cout << "shard " << shard << ": " << states << " states tried, " << reached << " reached the ending, "
+            << seconds << " s\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, SoftLock, ::testing::Range(0, kShards));
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/Player.h"
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <sstream>
 
@@ -93,14 +94,49 @@ engine::Node* Player::Find(const std::string& classDotHandler) const {
   return best;
 }
 
-bool Player::CanPress(const std::string& classDotHandler) const { return Find(classDotHandler) != nullptr; }
+std::optional<engine::Vec2> Player::Uncovered(const std::string& classDotHandler) const {
+  engine::Scene* s = scene();
+  if (!s || quit()) return std::nullopt;
+  auto dot = classDotHandler.find('.');
+  std::string cls = classDotHandler.substr(0, dot), handler = classDotHandler.substr(dot + 1);
+  std::optional<engine::Vec2> best;
+  s->ForEach([&](engine::Node& n) {
+    if (!n.isControl || !n.ActiveInHierarchy()) return;
+    bool calls = false;
+    for (auto& a : n.tap)
+      calls = calls || (a.kind == engine::Action::Kind::Call && a.target->info->name == cls && a.handler->name == handler);
+    if (!calls) return;
+    const engine::Rect r = s->WorldRect(n);
+    for (int i = 1; i < 8; ++i)
+      for (int j = 1; j < 8; ++j) {
+        engine::Vec2 p{r.left + (r.right - r.left) * static_cast<float>(i) / 8,
+                       r.bottom + (r.top - r.bottom) * static_cast<float>(j) / 8};
+        if (s->HitTest(p) == &n) {
+          best = p;
+          return;
+        }
+      }
+  });
+  return best;
+}
+
+bool Player::CanPress(const std::string& classDotHandler) const {
+  return Find(classDotHandler) != nullptr || Uncovered(classDotHandler).has_value();
+}
 
 bool Player::Press(const std::string& classDotHandler) {
-  engine::Node* n = Find(classDotHandler);
-  if (!n) return false;
-  Line("press " + classDotHandler);
   engine::FrameInput in;
-  in.taps.push_back(engine::CanvasToScreen(scene()->WorldRect(*n).Center()));
+  if (engine::Node* n = Find(classDotHandler)) {
+    Line("press " + classDotHandler);
+    in.taps.push_back(engine::CanvasToScreen(scene()->WorldRect(*n).Center()));
+  } else if (auto p = Uncovered(classDotHandler)) {
+    // Partly covered: a finger finds the part still showing.
+    const engine::Vec2 screen = engine::CanvasToScreen(*p);
+    Line("tapxy " + Num(screen.x) + " " + Num(screen.y));
+    in.taps.push_back(screen);
+  } else {
+    return false;
+  }
   Frames(1, in);
   return true;
 }

@@ -5,6 +5,7 @@
 // grammar so that any run can be replayed with escape-room --headless.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ class Player {
 
   // Starts a scene as launching the game does (scene Opening).
   void Launch(const std::string& scene = "Opening");
-  // Taps the topmost reachable control that calls CLASS.HANDLER; false (and
-  // nothing happens) when none is shown and uncovered.
+  // Taps the topmost reachable control that calls CLASS.HANDLER at its
+  // centre (`press`), or where it still shows when its centre is covered
+  // (`tapxy`); false (and nothing happens) when none can be reached.
   bool Press(const std::string& classDotHandler);
   bool CanPress(const std::string& classDotHandler) const;
   // Taps the centre of the object at PATH (a cover on top takes it).
@@ -66,6 +68,8 @@ class Player {
   void Frames(int n, engine::FrameInput first);
   void Line(const std::string& line);
   engine::Node* Find(const std::string& classDotHandler) const;
+  // A canvas point where a control calling it takes the tap, its centre covered.
+  std::optional<engine::Vec2> Uncovered(const std::string& classDotHandler) const;
 
   std::string prefsPath_;
   std::unique_ptr<engine::FilePrefsStore> prefs_;

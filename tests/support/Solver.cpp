@@ -213,7 +213,8 @@ bool Solver::Step(int step) {
       p_.Settle();
       if (!Select(I::HasamiToru, 1) || !Press("MainScript.Memo01Button")) return false;
       p_.Settle();
-      if (!Press("MainScript.Memo02Button")) return false;
+      // Opening the memo with the scissors in hand may cut it at once.
+      if (MainScript::HasamiDeKitta == 0 && !Press("MainScript.Memo02Button")) return false;
       p_.Settle();
       return MainScript::HasamiDeKitta == 1 || Fail("the memo was not cut");
 
@@ -235,7 +236,7 @@ bool Solver::Step(int step) {
         p_.Settle();
         if (!Select(I::MusimeganeToru, 2) || !Press("MainScript.Memo01Button")) return false;
         p_.Settle();
-        if (!Press("MainScript.MusimeganeLook")) return false;
+        if (I::MeganeDeMiru01 == 0 && !Press("MainScript.MusimeganeLook")) return false;
         p_.Settle();
         if (I::MeganeDeMiru01 != 1) return Fail("the glass showed nothing on the memo");
         if (!ToGameStart()) return false;
