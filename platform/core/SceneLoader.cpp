@@ -433,7 +433,12 @@ class Loader {
       } else if (key == "mask"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.mask = *b;
       } else if (key == "cover"sv) {
-        if (auto b = Scalar<bool>(v, file, "true or false")) n.cover = *b;
+        // `screen`: while shown it takes every tap, wherever it falls.
+        if (auto t = Scalar<std::string>(v, file, "true, false or screen")) {
+          if (*t == "screen") n.cover = n.screenCover = true;
+          else if (*t == "true" || *t == "false") n.cover = *t == "true";
+          else Error({file, v.line}, "expected true, false or screen, got '" + *t + "'");
+        }
       } else if (key == "back"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.back = *b;
       } else if (key == "draw"sv) {
