@@ -131,6 +131,7 @@ struct Node {
   Drawable drawable;
   bool mask = false;   // clips the children to this object's rectangle
   bool cover = false;  // takes taps, calls nothing
+  bool screenCover = false;  // a cover that takes every tap on the screen while shown
   std::vector<Action> tap;
   bool isControl = false;
   bool back = false;  // closes what it belongs to (the desktop Escape key presses it)

@@ -151,6 +151,12 @@ const std::vector<Node*>& Scene::Playing() const {
   return playing_;
 }
 
+bool Scene::ScreenCovered() const {
+  for (const Placed& p : Shown())
+    if (p.node->screenCover) return true;
+  return false;
+}
+
 bool Scene::IsShown(const Node& n) const {
   // Between a change and the next walk, ask the tree itself.
   if (stale_) return n.ActiveInHierarchy();
@@ -182,6 +188,10 @@ Rect Scene::ClipRect(const Node& n) const {
 
 Node* Scene::HitTest(Vec2 p) const {
   const auto& shown = Shown();
+  // While an animation runs behind a screen cover nothing else can be tapped,
+  // not even what is drawn above it (the menu).
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+    if (it->node->screenCover) return it->node;
   // Topmost first: later siblings are drawn on top, children on top of their parent.
   for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
     Node& n = *it->node;

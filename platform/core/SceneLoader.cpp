@@ -103,10 +103,15 @@ class Loader {
 
  private:
   static int Line(const Value& n) { return n.line; }
-  static std::string Canonical(const std::string& f) {
-    std::error_code ec;
-    auto c = fs::weakly_canonical(f, ec);
-    return ec ? f : c.string();
+  // Remembered: a part instantiated many times costs its path lookups once.
+  const std::string& Canonical(const std::string& f) {
+    auto [it, fresh] = canonical_.try_emplace(f);
+    if (fresh) {
+      std::error_code ec;
+      auto c = fs::weakly_canonical(f, ec);
+      it->second = ec ? f : c.string();
+    }
+    return it->second;
   }
 
   LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
@@ -349,7 +354,7 @@ class Loader {
       Error({file, Line(item)}, "includes nested more than " + std::to_string(kMaxIncludeDepth) + " files deep");
       return;
     }
-    std::string canon = Canonical(path);
+    const std::string& canon = Canonical(path);
     if (std::find(stack_.begin(), stack_.end(), canon) != stack_.end()) {
       Error({file, Line(item)}, "'" + *rel + "' includes itself");
       return;
@@ -428,7 +433,12 @@ class Loader {
       } else if (key == "mask"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.mask = *b;
       } else if (key == "cover"sv) {
-        if (auto b = Scalar<bool>(v, file, "true or false")) n.cover = *b;
+        // `screen`: while shown it takes every tap, wherever it falls.
+        if (auto t = Scalar<std::string>(v, file, "true, false or screen")) {
+          if (*t == "screen") n.cover = n.screenCover = true;
+          else if (*t == "true" || *t == "false") n.cover = *t == "true";
+          else Error({file, v.line}, "expected true, false or screen, got '" + *t + "'");
+        }
       } else if (key == "back"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.back = *b;
       } else if (key == "draw"sv) {
@@ -861,6 +871,7 @@ class Loader {
   Scene* scene_ = nullptr;
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
   std::vector<std::string> stack_;  // files being read, to refuse include cycles
+  std::unordered_map<std::string, std::string> canonical_;
   // Each parent's children by name (the names live in the nodes, which never move).
   std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> names_;
   std::vector<std::unique_ptr<Node>> rejected_;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,12 +65,15 @@ struct Parser {
   // Builds the tree from the parser's events without recursion, so the depth
   // of a file costs heap, not stack; the depth is limited all the same.
   ParsedTree Run() {
+    // The collections being read keep their elements on one scratch stack
+    // and take them, in one exactly sized allocation each, when they close.
     struct Open {
       Value value;
-      bool hasKey = false;  // Map: a key waits for its value
+      std::size_t first = 0;  // where its elements start on `scratch`
       std::string anchor;
     };
     std::vector<Open> stack;
+    std::vector<Value> scratch;
     std::map<std::string, std::shared_ptr<const Value>> anchors;
     std::size_t values = 0, aliased = 0;
     std::optional<Value> doc;
@@ -78,20 +82,25 @@ struct Parser {
     // Places a finished value into the collection being read, or makes it the document.
     auto place = [&](Value v, const std::string& anchor) {
       if (!anchor.empty()) anchors[anchor] = std::make_shared<const Value>(v);
-      if (stack.empty()) {
-        doc = std::move(v);
-        return;
-      }
-      Open& top = stack.back();
-      if (top.value.IsList()) {
-        top.value.items.push_back(std::move(v));
-      } else if (!top.hasKey) {
-        top.value.keys.push_back(std::move(v));
-        top.hasKey = true;
+      if (stack.empty()) doc = std::move(v);
+      else scratch.push_back(std::move(v));
+    };
+    auto close = [&](Open& o) {
+      auto from = scratch.begin() + static_cast<std::ptrdiff_t>(o.first);
+      std::size_t n = scratch.size() - o.first;
+      if (o.value.IsList()) {
+        o.value.items.reserve(n);
+        std::move(from, scratch.end(), std::back_inserter(o.value.items));
       } else {
-        top.value.items.push_back(std::move(v));
-        top.hasKey = false;
+        o.value.keys.reserve(n / 2);
+        o.value.items.reserve(n / 2);
+        for (auto it = from; it != scratch.end(); ++it) {
+          bool key = ((it - from) & 1) == 0;
+          if (key) o.value.keys.push_back(std::move(*it));
+          else o.value.items.push_back(std::move(*it));
+        }
       }
+      scratch.erase(from, scratch.end());
     };
 
     for (std::size_t events = 0;; ++events) {
@@ -140,6 +149,7 @@ struct Parser {
           bool list = e.type == YAML_SEQUENCE_START_EVENT;
           o.value.kind = list ? Value::Kind::List : Value::Kind::Map;
           o.anchor = anchorOf(list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+          o.first = scratch.size();
           stack.push_back(std::move(o));
           break;
         }
@@ -147,6 +157,7 @@ struct Parser {
         case YAML_MAPPING_END_EVENT: {
           Open o = std::move(stack.back());
           stack.pop_back();
+          close(o);
           if (const Value* inc = o.value.IsMap() ? o.value.Find("include") : nullptr)
             if (inc->IsScalar() && inc->text.find("${") == std::string::npos) includes.push_back(inc->text);
           place(std::move(o.value), o.anchor);
