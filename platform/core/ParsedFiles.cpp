@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "platform/core/SceneLoader.h"
 
@@ -14,6 +15,9 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The main thread and up to three helpers.
+constexpr std::size_t kPrefetchThreads = 4;
 
 void StopAtExit() { ParsedFiles::Instance().StopPreloading(); }
 
@@ -60,18 +64,45 @@ void ParsedFiles::Clear() {
 }
 
 void ParsedFiles::PrefetchScene(const std::string& path) {
-  // One thread: measured on a busy machine, a thread per file made the
-  // load twice as slow as parsing the files one after another.
+  // A few threads share the include graph: a thread per file made the load
+  // twice as slow on a busy machine; one thread leaves the big files waiting
+  // in a row.
+  std::mutex m;
+  std::condition_variable more;
   std::set<std::string> seen{path};
-  std::vector<std::string> todo{path};
-  while (!todo.empty()) {
-    std::string file = std::move(todo.back());
-    todo.pop_back();
-    std::vector<std::string> found;
-    CollectIncludes(Get(file), file, found);
-    for (auto& f : found)
-      if (seen.insert(f).second) todo.push_back(std::move(f));
+  std::deque<std::string> todo{path};
+  int busy = 0;
+  auto work = [&] {
+    std::unique_lock lock(m);
+    for (;;) {
+      more.wait(lock, [&] { return !todo.empty() || busy == 0; });
+      if (todo.empty()) return;
+      std::string file = std::move(todo.front());
+      todo.pop_front();
+      ++busy;
+      lock.unlock();
+      std::vector<std::string> found;
+      CollectIncludes(Get(file), file, found);
+      lock.lock();
+      --busy;
+      for (auto& f : found)
+        if (seen.insert(f).second) todo.push_back(std::move(f));
+      more.notify_all();
+    }
+  };
+  unsigned cores = std::thread::hardware_concurrency();
+  std::size_t helpers = std::min<std::size_t>(kPrefetchThreads - 1, cores > 1 ? cores - 1 : 0);
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads, same result
+    }
   }
+  work();
+  for (auto& t : threads) t.join();
 }
 
 void ParsedFiles::Preload(std::vector<std::string> paths) {
