@@ -160,8 +160,6 @@ std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path
   return result;
 }
 
-void ForgetParsedFiles() { ParsedFiles::Instance().Clear(); }
-
 void PreloadScenes(const std::string& folder) {
   std::vector<std::string> files;
   std::error_code ec;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
@@ -23,6 +25,9 @@ using namespace std::string_view_literals;
 
 // Lengths and positions beyond this are mistakes: the canvas is 720 x 1280.
 constexpr float kFar = 100000;
+
+// Siblings beyond this many are found by name through an index.
+constexpr std::size_t kIndexedSiblings = 16;
 
 // Deeper chains of included files are refused before they can exhaust the stack.
 constexpr std::size_t kMaxIncludeDepth = 64;
@@ -67,11 +72,40 @@ struct ControllerSpec {
   Where clipsAt;
 };
 
+// An include's substituted tree depends only on the entry (with its
+// parameters), the included tree and the included file's name. Kept, with
+// both trees, so that loading the game scene again does not copy its parts
+// again; only instances that substituted without errors are kept.
+struct KeptInstance {
+  std::shared_ptr<const Value> owner, source, instance;
+  std::string file;
+};
+std::mutex g_instancesMutex;
+std::unordered_map<const Value*, KeptInstance> g_instances;  // by include entry
+
+std::shared_ptr<const Value> CachedInstance(const Value& item, const std::shared_ptr<const Value>& source,
+                                            const std::string& file) {
+  std::lock_guard lock(g_instancesMutex);
+  auto it = g_instances.find(&item);
+  if (it == g_instances.end() || it->second.source != source || it->second.file != file) return nullptr;
+  return it->second.instance;
+}
+
+void KeepInstance(const Value& item, std::shared_ptr<const Value> owner, std::shared_ptr<const Value> source,
+                  const std::string& file, std::shared_ptr<const Value> instance) {
+  std::lock_guard lock(g_instancesMutex);
+  // The entry lives in `owner`, kept here: its address is not reused while kept.
+  g_instances[&item] = {std::move(owner), std::move(source), std::move(instance), file};
+}
+
 class Loader {
  public:
   explicit Loader(const LoadOptions& o) : options_(o) {}
 
-  LoadResult Run(const Value& doc, const std::string& file) {
+  // `owner`, when given, holds `doc` for the life of the process's caches:
+  // the instances of its includes are then kept for the next load.
+  LoadResult Run(const Value& doc, const std::string& file, std::shared_ptr<const Value> owner = nullptr) {
+    owner_ = std::move(owner);
     auto scene = std::make_unique<Scene>();
     if (!doc.IsMap()) {
       Error({file, Line(doc)}, "a scene file must be a mapping with 'scene' and 'root'");
@@ -170,17 +204,25 @@ class Loader {
   }
 
   // [x, y] or [x, y, z]
-  std::optional<std::vector<float>> Numbers(const Value& n, const std::string& file, std::size_t lo,
-                                            std::size_t hi, const char* what, float min = -kFar, float max = kFar) {
-    if (!n.IsList() || n.size() < lo || n.size() > hi) {
+  // Up to three numbers, without an allocation: a scene has thousands.
+  struct Floats {
+    float v[3] = {0, 0, 0};
+    std::size_t n = 0;
+    float operator[](std::size_t i) const { return v[i]; }
+    std::size_t size() const { return n; }
+  };
+
+  std::optional<Floats> Numbers(const Value& n, const std::string& file, std::size_t lo,
+                                std::size_t hi, const char* what, float min = -kFar, float max = kFar) {
+    if (!n.IsList() || n.size() < lo || n.size() > hi || n.size() > std::size(Floats{}.v)) {
       Error({file, Line(n)}, std::string("expected ") + what);
       return std::nullopt;
     }
-    std::vector<float> out;
+    Floats out;
     for (auto& v : n.items) {
       auto f = Number(v, file, what, min, max);
       if (!f) return std::nullopt;
-      out.push_back(*f);
+      out.v[out.n++] = *f;
     }
     return out;
   }
@@ -228,15 +270,32 @@ class Loader {
   }
 
   void AddChild(Node& parent, std::unique_ptr<Node> child) {
-    auto [it, fresh] = names_[&parent].try_emplace(child->name, child.get());
-    if (!fresh) {
+    // A few siblings are compared in place; a long list gets an index.
+    auto& kids = parent.children;
+    const Node* other = nullptr;
+    std::unordered_map<std::string_view, const Node*>* index = nullptr;
+    if (kids.size() < kIndexedSiblings) {
+      for (auto& c : kids)
+        if (c->name == child->name) {
+          other = c.get();
+          break;
+        }
+    } else {
+      index = &names_[&parent];
+      if (index->empty())
+        for (auto& c : kids) index->try_emplace(c->name, c.get());
+      auto it = index->find(child->name);
+      if (it != index->end()) other = it->second;
+    }
+    if (other) {
       Error({child->file, child->line}, "two objects named '" + child->name + "' under " + parent.Path() +
-                                            " (the other at line " + std::to_string(it->second->line) + ")");
+                                            " (the other at line " + std::to_string(other->line) + ")");
       // Kept alive: references into it are queued already, and the scene is refused anyway.
       rejected_.push_back(std::move(child));
       return;
     }
-    parent.children.push_back(std::move(child));
+    if (index) index->try_emplace(child->name, child.get());
+    kids.push_back(std::move(child));
   }
 
   // The parameters of one instance of an included file.
@@ -263,6 +322,7 @@ class Loader {
 
   // A copy of an included tree with its ${name} placeholders replaced.
   Value Substitute(const Value& in, Params& p) {
+    if (!in.placeholders) return in;
     if (!in.IsScalar()) {
       Value out;
       out.kind = in.kind;
@@ -369,18 +429,25 @@ class Loader {
       return;
     }
     const Value* doc = entry.root.get();
-    Value instance;
+    std::shared_ptr<const Value> owner = entry.root, instance;
     if (with || entry.placeholders) {
-      std::size_t before = errors_.size();
-      instance = Substitute(*doc, params);
-      for (std::size_t i = 0; i < params.values.size(); ++i)
-        if (!params.used[i])
-          Error({file, Line(*with->Find(params.values[i].first))},
-                "unknown parameter '" + params.values[i].first + "': '" + *rel + "' has no ${" +
-                    params.values[i].first + "}");
-      if (errors_.size() != before) return;
-      doc = &instance;
+      if (owner_) instance = CachedInstance(item, entry.root, path);
+      if (!instance) {
+        std::size_t before = errors_.size();
+        auto made = std::make_shared<const Value>(Substitute(*doc, params));
+        for (std::size_t i = 0; i < params.values.size(); ++i)
+          if (!params.used[i])
+            Error({file, Line(*with->Find(params.values[i].first))},
+                  "unknown parameter '" + params.values[i].first + "': '" + *rel + "' has no ${" +
+                      params.values[i].first + "}");
+        if (errors_.size() != before) return;
+        if (owner_) KeepInstance(item, owner_, entry.root, path, made);
+        instance = std::move(made);
+      }
+      doc = instance.get();
+      owner = owner_ ? instance : nullptr;
     }
+    std::swap(owner_, owner);
     stack_.push_back(canon);
     if (doc->IsMap()) {
       auto child = std::make_unique<Node>();
@@ -393,6 +460,7 @@ class Loader {
       Error({path, 1}, "an included file holds one object or a list of objects");
     }
     stack_.pop_back();
+    std::swap(owner_, owner);
   }
 
   bool ParseNode(const Value& y, Node& n, const std::string& file, bool isRoot) {
@@ -869,6 +937,7 @@ class Loader {
 
   const LoadOptions& options_;
   Scene* scene_ = nullptr;
+  std::shared_ptr<const Value> owner_;  // the tree being walked, when it is kept
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
   std::vector<std::string> stack_;  // files being read, to refuse include cycles
   std::unordered_map<std::string, std::string> canonical_;
@@ -883,6 +952,12 @@ class Loader {
 
 }  // namespace
 
+void ForgetParsedFiles() {
+  ParsedFiles::Instance().Clear();
+  std::lock_guard lock(g_instancesMutex);
+  g_instances.clear();
+}
+
 LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options) {
   ParsedTree doc = ParseYamlText(yaml);
   if (!doc.root) return {nullptr, {file + ":" + std::to_string(doc.errorLine) + ": error: " + doc.error}};
@@ -894,7 +969,7 @@ LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
   ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
   if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
   if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
-  return Loader(options).Run(*top.root, path);
+  return Loader(options).Run(*top.root, path, top.root);
 }
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {

@@ -88,6 +88,7 @@ struct Parser {
     auto close = [&](Open& o) {
       auto from = scratch.begin() + static_cast<std::ptrdiff_t>(o.first);
       std::size_t n = scratch.size() - o.first;
+      for (auto it = from; it != scratch.end(); ++it) o.value.placeholders |= it->placeholders;
       if (o.value.IsList()) {
         o.value.items.reserve(n);
         std::move(from, scratch.end(), std::back_inserter(o.value.items));
@@ -133,7 +134,7 @@ struct Parser {
           if (!IsNullScalar(e)) {
             v.kind = Value::Kind::Scalar;
             v.text.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
-            if (v.text.find("${") != std::string::npos) result.placeholders = true;
+            if (v.text.find("${") != std::string::npos) result.placeholders = v.placeholders = true;
           }
           place(std::move(v), anchorOf(e.data.scalar.anchor));
           break;

@@ -20,6 +20,9 @@ struct Value {
   // The file the value was written in (interned: lives as long as the
   // process); null for parsed text. A parameter's value keeps its own file.
   const std::string* file = nullptr;
+  // Whether this value or any below it holds "${": an include's
+  // substitution copies the rest as it stands.
+  bool placeholders = false;
   std::string text;           // Scalar
   std::vector<Value> items;   // List: the elements; Map: the values
   std::vector<Value> keys;    // Map: the keys, one for each value, in file order
