@@ -191,6 +191,39 @@ root:
   EXPECT_TRUE(game.Active("/dials/north/lit"));
 }
 
+// A second load reuses the parts it made; a changed file or parameter is seen all the same.
+TEST_F(SceneFolder, LoadingAgainSeesChangedPartsAndParameters) {
+  const char* main = R"(scene: Main
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - name: dials
+      children:
+        - include: parts/dial.yaml
+          with: { name: north, x: X, handler: A }
+)";
+  auto writeMain = [&](const std::string& x) {
+    std::string text = main;
+    text.replace(text.find("X,"), 1, x);
+    Write("Main.yaml", text);
+  };
+  Write("parts/dial.yaml", kDial);
+  Write("parts/dial_label.yaml", "- { name: label, size: [80, 30], draw: { shape: text, text: \"${text}\" } }\n");
+  writeMain("-240");
+  TestGame game("", Content());
+  ASSERT_EQ(Load(game), "");
+  ASSERT_EQ(Load(game), "");
+  EXPECT_EQ(game.Pos("/dials/north"), (Vector3{-240, 0, 0}));
+  EXPECT_EQ(game.Node("/dials/north/label").drawable.text, "dial north");
+  Write("parts/dial_label.yaml", "- { name: label, size: [80, 30], draw: { shape: text, text: \"[${text}]\" } }\n");
+  ASSERT_EQ(Load(game), "");
+  EXPECT_EQ(game.Node("/dials/north/label").drawable.text, "[dial north]");
+  writeMain("12");
+  ASSERT_EQ(Load(game), "");
+  EXPECT_EQ(game.Pos("/dials/north"), (Vector3{12, 0, 0}));
+  EXPECT_EQ(game.Node("/dials/north/label").drawable.text, "[dial north]");
+}
+
 TEST_F(SceneFolder, AWholeScalarParameterKeepsItsValueAsWritten) {
   Write("parts/box.yaml", "name: box\npos: ${where}\nsize: [10, 10]\ntap: ${actions}\n");
   Write("Main.yaml", R"(scene: Main
