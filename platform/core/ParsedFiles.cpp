@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The main thread and up to three helpers.
-constexpr std::size_t kPrefetchThreads = 4;
+// Helpers that parse a scene's files while it is being read.
+constexpr std::size_t kPrefetchThreads = 3;
 
 void StopAtExit() { ParsedFiles::Instance().StopPreloading(); }
 
@@ -63,10 +63,11 @@ void ParsedFiles::Clear() {
   cache_.clear();
 }
 
-void ParsedFiles::PrefetchScene(const std::string& path) {
-  // A few threads share the include graph: a thread per file made the load
-  // twice as slow on a busy machine; one thread leaves the big files waiting
-  // in a row.
+void ParsedFiles::PrefetchScene(const std::string& path, const std::function<void()>& meanwhile) {
+  // A few helper threads share the include graph while this thread goes on
+  // with `meanwhile` (a reader of a file still being parsed waits for it, one
+  // not yet taken parses it itself), then helps them finish. A thread per
+  // file made the load twice as slow on a busy machine.
   std::mutex m;
   std::condition_variable more;
   std::set<std::string> seen{path};
@@ -91,7 +92,7 @@ void ParsedFiles::PrefetchScene(const std::string& path) {
     }
   };
   unsigned cores = std::thread::hardware_concurrency();
-  std::size_t helpers = std::min<std::size_t>(kPrefetchThreads - 1, cores > 1 ? cores - 1 : 0);
+  std::size_t helpers = std::min<std::size_t>(kPrefetchThreads, cores > 1 ? cores - 1 : 0);
   std::vector<std::thread> threads;
   threads.reserve(helpers);
   for (std::size_t i = 0; i < helpers; ++i) {
@@ -101,6 +102,8 @@ void ParsedFiles::PrefetchScene(const std::string& path) {
       break;  // fewer threads, same result
     }
   }
+  if (threads.empty()) work();
+  if (meanwhile) meanwhile();
   work();
   for (auto& t : threads) t.join();
 }

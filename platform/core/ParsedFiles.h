@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -29,8 +30,9 @@ class ParsedFiles {
 
   // The parsed file, parsing it now unless it is parsed (or being parsed) already.
   Entry Get(const std::string& path);
-  // Parses a file and every file it includes.
-  void PrefetchScene(const std::string& path);
+  // Parses a file and every file it includes, on helper threads while
+  // `meanwhile` runs on this one; returns when both are done.
+  void PrefetchScene(const std::string& path, const std::function<void()>& meanwhile = {});
   // Parses these files and what they include on a worker thread while the game goes on.
   void Preload(std::vector<std::string> paths);
   // Stops the worker at once (a parse under way is abandoned, not awaited).

@@ -965,11 +965,16 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
-  ParsedFiles::Instance().PrefetchScene(path);
-  ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
-  if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
-  if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
-  return Loader(options).Run(*top.root, path, top.root);
+  LoadResult result;
+  // The scene is read while the files it includes are still being parsed.
+  ParsedFiles::Instance().PrefetchScene(path, [&] {
+    ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
+    if (top.error == "cannot read") result = {nullptr, {path + ": error: cannot read the scene file"}};
+    else if (!top.error.empty())
+      result = {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
+    else result = Loader(options).Run(*top.root, path, top.root);
+  });
+  return result;
 }
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {
