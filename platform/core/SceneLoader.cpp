@@ -148,6 +148,13 @@ class Loader {
     return it->second;
   }
 
+  // A part included many times is looked up once per load.
+  const ParsedFiles::Entry& Parsed(const std::string& path) {
+    auto [it, fresh] = parsed_.try_emplace(path);
+    if (fresh) it->second = ParsedFiles::Instance().Get(path);
+    return it->second;
+  }
+
   LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
 
   // Calls fn(key, keyValue, value) for each entry of a mapping whose key is a
@@ -419,7 +426,7 @@ class Loader {
       Error({file, Line(item)}, "'" + *rel + "' includes itself");
       return;
     }
-    ParsedFiles::Entry entry = ParsedFiles::Instance().Get(path);
+    const ParsedFiles::Entry& entry = Parsed(path);
     if (entry.error == "cannot read") {
       Error({file, Line(item)}, "cannot read included file '" + *rel + "'");
       return;
@@ -475,7 +482,7 @@ class Loader {
     bool named = false;
     ForKeys(y, file, [&](const std::string& key, const Value& k, const Value& v) {
       if (key == "name"sv) {
-        if (auto s = Scalar<std::string>(v, file, "a name")) n.name = *s, named = true;
+        if (auto s = Scalar<std::string>(v, file, "a name")) n.name = std::move(*s), named = true;
       } else if (key == "active"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.active = *b;
       } else if (key == "pos"sv) {
@@ -941,6 +948,7 @@ class Loader {
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
   std::vector<std::string> stack_;  // files being read, to refuse include cycles
   std::unordered_map<std::string, std::string> canonical_;
+  std::unordered_map<std::string, ParsedFiles::Entry> parsed_;
   // Each parent's children by name (the names live in the nodes, which never move).
   std::unordered_map<const Node*, std::unordered_map<std::string_view, const Node*>> names_;
   std::vector<std::unique_ptr<Node>> rejected_;
