@@ -24,6 +24,23 @@ const std::map<std::string, std::string> kCalledFromCode = {
     {"YellowScript.SC1", "a shortcut: callable from a script, reached by no control"},
     {"YellowScript.SC2", "a shortcut: callable from a script, reached by no control"},
     {"YellowScript.SC3", "a shortcut: callable from a script, reached by no control"},
+    {"ItemScript.ItemTotteruKa", "the re-layout, run by ItemUpFalse and ItemCloseButton"},
+    {"ItemScript.ItemBox2karaModosu", "clears the selection, run by the five slot handlers"},
+    {"ItemScript.ItemUpFalse", "opens the close-up, run by the five slot handlers"},
+    {"MenuScript.ShowRewardedAd", "run by YesButtonClick"},
+    {"MenuScript.HintImageTrue", "run by ShowRewardedAd, at once or half a second later"},
+    // Bound to a control of its own it would start a video without the
+    // confirmation; the confirmation's Yes runs it (HintYesButton).
+    {"MenuScript.YesButtonClick", "run by HintYesButton, after the player has agreed to a video"},
+    // A bare erase control would lose every step without asking; the
+    // title's erase confirmation and the ending's Play again run it.
+    {"EndScript.AllClearButton", "run by ClearYesButton and ReHomeButton"},
+    {"RewardedAdsScript.Initialize", "an advertising operation, run at the game scene's start"},
+    {"RewardedAdsScript.LoadRewardedAd", "an advertising operation, run after the initialisation and after every video, shown or failed"},
+    {"RewardedAdsScript.ShowRewardedAd", "an advertising operation, run by MenuScript.ShowRewardedAd"},
+    {"AdmobScript.LoadAd", "an advertising operation, run at the game scene's start"},
+    {"AdmobScript.CreateBannerView", "an advertising operation, run by LoadAd"},
+    {"AdmobScript.DestroyAd", "an advertising operation, run by CreateBannerView over an old banner"},
 };
 
 template <class F>
