@@ -17,6 +17,7 @@
 
 #include "Scripts/Controllers.h"
 #include "tests/support/Player.h"
+#include "platform/core/Binder.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::TestGame;
@@ -183,6 +184,29 @@ TEST(Lint, NoTwoControlsWithinReachOverlapThroughTheWalkthrough) {
     EXPECT_TRUE(kCoversOnPurpose.count(pair))
         << when << ": " << pair.first << " overlaps " << pair.second << ", both within reach";
   std::filesystem::remove(prefs);
+}
+
+// The covers that handlers show while an animation plays (every field named
+// for a cover: CaverObject, CaverItemOject, GreenCaver ...) take every tap on
+// the screen, so nothing, not even the menu drawn above them, can cut the
+// animation short before its end handler runs.
+TEST(Lint, EveryAnimationCoverTakesEveryTapOnTheScreen) {
+  int covers = 0;
+  for (const char* name : kScenes) {
+    TestGame game;
+    game.LoadShipped(name);
+    ASSERT_NE(game.engine->scene(), nullptr) << name;
+    for (const auto& host : game.engine->scene()->hosts)
+      for (const FieldInfo& f : host->info->fields) {
+        if (f.kind != FieldKind::Object || f.name.find("Caver") == std::string::npos) continue;
+        const engine::Node* n = engine::Binder::NodeOf(*static_cast<SceneObject*>(f.address(*host->controller)));
+        if (!n) continue;
+        ++covers;
+        EXPECT_TRUE(n->screenCover) << n->file << ":" << n->line << ": " << n->Path() << ", the " << f.name << " of "
+                                    << host->Label() << ", is not `cover: screen`";
+      }
+  }
+  EXPECT_GT(covers, 10);
 }
 
 }  // namespace

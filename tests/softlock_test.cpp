@@ -50,6 +50,10 @@ std::string PlayWalkthrough(std::string* why) {
   }
   p.Wait(1);
   p.Expect("MainScript.HasamiDeKitta == 0");
+  if (!p.coversLeftUp().empty()) {
+    *why = "a cover stayed up once everything had settled: " + p.coversLeftUp().front();
+    return "";
+  }
   return "# The whole game from a fresh store, by taps alone: each step's hint,\n"
          "# then the step, then the counter that says it is done. Made by the\n"
          "# solver of tests/support/Solver.cpp; after a change to the content run\n"
@@ -191,6 +195,8 @@ TEST_P(SoftLock, FromStatesReachedByRandomPlayTheEndingCanStillBeReached) {
       if (const char* dir = std::getenv("ESCAPE_SOFTLOCK_DUMP"))
         std::ofstream(std::string(dir) + "/softlock-" + std::to_string(seed) + ".script") << p.script();
     }
+    EXPECT_TRUE(p.coversLeftUp().empty()) << "seed " << seed << ": a cover stayed up once everything had settled: "
+                                          << p.coversLeftUp().front() << "\n" << p.script();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "shard " << shard << ": " << states << " states tried, " << reached << " reached the ending, "

@@ -46,7 +46,10 @@ void Player::Boot() {
   engine_ = std::make_unique<engine::Engine>(PlayerSettings(), *prefs_, seen_);
 }
 
-void Player::Line(const std::string& line) { script_ += line + "\n"; }
+void Player::Line(const std::string& line) {
+  script_ += line + "\n";
+  ++lines_;
+}
 void Player::Note(const std::string& comment) { Line("# " + comment); }
 void Player::Expect(const std::string& line) { Line("expect " + line); }
 
@@ -210,6 +213,9 @@ void Player::Settle(double seconds) {
     ++frames;
   }
   Line("frames " + std::to_string(frames));
+  if (!quit() && scene() && !busy() && scene()->ScreenCovered())
+    for (const engine::Placed& p : scene()->Shown())
+      if (p.node->screenCover) coversLeftUp_.push_back(p.node->Path() + " after line " + std::to_string(lines_));
 }
 
 void Player::Restart() {
