@@ -14,7 +14,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(prefs scene script)
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j6 >/dev/null
+cmake --build --preset fuzz -j"${JOBS:-$(nproc)}" >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build-fuzz/crashes
