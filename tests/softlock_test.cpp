@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -63,6 +64,51 @@ TEST(Walkthrough, AFreshGameReachesTheEndingByTapsAloneAndTheScriptIsItsRecord) 
   ASSERT_FALSE(script.empty()) << why;
   if (std::getenv("ESCAPE_WRITE_WALKTHROUGH")) std::ofstream(kWalkthrough) << script;
   EXPECT_EQ(ReadFile(kWalkthrough), script) << "tests/scripts/walkthrough.script is out of date: see its first lines";
+}
+
+// Controls that no state of the walkthrough shows uncovered, and why that is
+// right: they belong to what a player who never goes astray never opens.
+// Each entry names a control, or with a trailing '/' everything under a path.
+const std::map<std::string, std::string> kOffThePath = {
+    {"Opening:/title/panels/", "the title's More, New game and Quit panels: no step needs them"},
+    {"Maine01:/menu/quit/", "the quit question: the phone build's Back key only"},
+    {"Maine01:/hub/walls/sides/red_done/", "the memo pinned up: its last step is no step of the ladder"},
+    {"Maine01:/red/stairs/window_view/back", "a view with only a picture to look at"},
+    {"Maine01:/red/stairs/sign_view/back", "a view with only a picture to look at"},
+    {"Maine01:/blue/back/cabinet/middle/", "the pond's clue: a player who knows the way needs no reminder"},
+    {"Maine01:/ui/closeup/UpHasami", "close-ups of items that no step changes in the close-up"},
+    {"Maine01:/ui/closeup/UpRedKagi", "close-ups of items that no step changes in the close-up"},
+    {"Maine01:/ui/closeup/UpSalt", "close-ups of items that no step changes in the close-up"},
+    {"Maine01:/ui/closeup/UpMegane", "close-ups of items that no step changes in the close-up"},
+    {"Maine01:/ui/closeup/UpAmi", "close-ups of items that no step changes in the close-up"},
+    {"Maine01:/ui/closeup/UpTonnkati", "close-ups of items that no step changes in the close-up"},
+};
+
+bool OffThePath(const std::string& key) {
+  for (const auto& [where, why] : kOffThePath)
+    if (key == where || (where.back() == '/' && key.rfind(where, 0) == 0)) return true;
+  return false;
+}
+
+TEST(Walkthrough, EveryControlCanBeReachedInSomeStateOfTheWalkthrough) {
+  Player p(PrefsFile("reach"));
+  p.TrackReachable();
+  Solver solver(p);
+  solver.AskHints(true);
+  std::string why;
+  ASSERT_TRUE(solver.PlayToEnding(&why)) << why;
+  p.Settle();
+  std::vector<std::string> never;
+  for (const char* scene : {"Opening", "Maine01", "Ending"}) {
+    testing_support::TestGame game;
+    game.LoadShipped(scene);
+    ASSERT_NE(game.engine->scene(), nullptr) << scene;
+    game.engine->scene()->ForEach([&](engine::Node& n) {
+      const std::string key = std::string(scene) + ":" + n.Path();
+      if (n.isControl && !p.everReachable().count(key) && !OffThePath(key)) never.push_back(key);
+    });
+  }
+  EXPECT_EQ(never, std::vector<std::string>{}) << "controls no state of the walkthrough lets a finger reach";
 }
 
 // Killed and started again before each step: the store holds what was done.

@@ -14,7 +14,11 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(prefs scene script)
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"${JOBS:-$(nproc)}" >/dev/null
+mkdir -p build-fuzz
+if ! cmake --build --preset fuzz -j"${JOBS:-6}" >build-fuzz/build.log 2>&1; then
+  cat build-fuzz/build.log
+  exit 1
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build-fuzz/crashes

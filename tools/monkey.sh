@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays ACTIONS monkey actions (default 100000) split over SEEDS seeds
-# (default 4) side by side, with the monkey of BUILD (default build-sanitize:
+# (default 8) side by side, with the monkey of BUILD (default build-sanitize:
 # AddressSanitizer and UndefinedBehaviorSanitizer). Any other arguments go to
 # every monkey (e.g. --scenes Opening,Maine01).
 #   tools/monkey.sh                          what .ci/run plays
@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-sanitize}
 actions=${2:-100000}
-seeds=${3:-4}
+seeds=${3:-8}
 shift $(( $# < 3 ? $# : 3 ))
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -279,6 +279,11 @@ std::optional<double> Engine::NextDue() const {
   return best;
 }
 
+void Engine::FinishChanges(double maxSeconds) {
+  for (double t = 0; t < maxSeconds && !quit_ && scene_ && scene_->ScreenCovered(); t += 1.0 / 60.0)
+    Frame({}, 1.0f / 60.0f);
+}
+
 bool Engine::Busy() const {
   if (pendingScene_ || quit_ || !delayed_.empty() || ads_->Busy()) return true;
   {

@@ -72,6 +72,9 @@ class Engine {
   // One frame: input, per-frame handlers, taps, animations, delayed calls,
   // then a requested scene load or quit.
   void Frame(const FrameInput& input, float dt);
+  // Plays on, with no input, until no change is under way (at most
+  // `maxSeconds`): what is saved as the game ends is then never half a change.
+  void FinishChanges(double maxSeconds = 10);
 
   Scene* scene() const { return scene_.get(); }
   const Settings& settings() const { return settings_; }

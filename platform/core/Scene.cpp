@@ -151,6 +151,12 @@ const std::vector<Node*>& Scene::Playing() const {
   return playing_;
 }
 
+bool Scene::ScreenCovered() const {
+  for (const Placed& p : Shown())
+    if (p.node->screenCover) return true;
+  return false;
+}
+
 bool Scene::IsShown(const Node& n) const {
   // Between a change and the next walk, ask the tree itself.
   if (stale_) return n.ActiveInHierarchy();

@@ -62,6 +62,9 @@ class Scene {
   const std::vector<Placed>& Shown() const;
   // Whether the object and all its ancestors are active.
   bool IsShown(const Node& n) const;
+  // Whether a screen cover is shown: a change is under way whose end has not
+  // yet run (an item used up, its result still to come).
+  bool ScreenCovered() const;
   // Shown objects with an animation still playing, in tree order.
   const std::vector<Node*>& Playing() const;
 

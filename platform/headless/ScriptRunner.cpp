@@ -166,6 +166,8 @@ void ScriptRunner::Boot() {
 }
 
 void ScriptRunner::Shutdown() {
+  // As when a player closes the game: a change under way plays to its end first.
+  if (engine_) engine_->FinishChanges();
   if (prefs_ && prefs_->HasPending()) {
     std::string error = prefs_->Flush();
     if (!error.empty()) std::cerr << "warning: saving progress failed: " << error << "\n";
@@ -179,7 +181,7 @@ void ScriptRunner::Frames(int n, FrameInput first) {
     if (!in.pointer) in.pointer = pointer_;
     if (!in.taps.empty()) pointer_ = in.taps.back();
     driver_(*engine_, in);
-    autosave_->Tick(engine_->time());
+    autosave_->Tick(engine_->time(), engine_->scene() && engine_->scene()->ScreenCovered());
     if (!engine_->fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
   }
 }

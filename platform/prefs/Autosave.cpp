@@ -17,7 +17,7 @@ double Autosave::Seconds(const Settings& settings, double fallback) {
   return v;
 }
 
-void Autosave::Tick(double now) {
+void Autosave::Tick(double now, bool hold) {
   if (seconds_ <= 0) return;
   if (store_.writes() != seenWrites_) {
     seenWrites_ = store_.writes();
@@ -25,6 +25,7 @@ void Autosave::Tick(double now) {
     lastWrite_ = now;
   }
   // A tiny margin so that N seconds of fixed frames count as N seconds.
+  if (hold) return;
   if (lastWrite_ && now - *lastWrite_ >= seconds_ - 1e-9) {
     lastWrite_.reset();
     if (store_.HasPending()) Flush();

@@ -21,8 +21,10 @@ class Autosave {
   // The setting "autosave_seconds", or `fallback` when it is not set.
   static double Seconds(const Settings& settings, double fallback);
 
-  // After every frame, with the front end's clock in seconds.
-  void Tick(double now);
+  // After every frame, with the front end's clock in seconds. While `hold`
+  // (a change under way) a due flush waits, so that no half-made change
+  // reaches the disk.
+  void Tick(double now, bool hold = false);
   // A scene was loaded.
   void SceneLoaded();
   // When the next flush is due, if one is waiting for a quiet period.

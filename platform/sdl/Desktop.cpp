@@ -250,6 +250,7 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
       break;
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_TERMINATING:
+      if (engine()) engine()->FinishChanges();
       if (prefs().HasPending()) prefs().Flush();
       break;
     case SDL_MOUSEMOTION:
@@ -432,7 +433,8 @@ int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
     acc = std::max(acc, 0.0);
     if (ended_) break;
     if (screenshotAt && t >= *screenshotAt) return SaveScreenshot(*options_.screenshot) ? 0 : 1;
-    if (notices_.Update(Now())) dirty_ = true;
+    const bool changing = engine() && engine()->scene() && engine()->scene()->ScreenCovered();
+    if (notices_.Update(Now(), changing)) dirty_ = true;
     if (dirty_) Draw();
     if (Animating()) continue;
     // Nothing moves: sleep until input, the next delayed call or the screenshot.
@@ -509,7 +511,9 @@ int DesktopApp::Finish(int status) {
       if (status == 0) status = 1;
     }
   }
-  // Closing the window, SIGTERM and the game's own end all keep pending writes.
+  // Closing the window, SIGTERM and the game's own end all keep pending
+  // writes, once a change under way has played to its end.
+  if (engine()) engine()->FinishChanges();
   if ((prefs_ || runner_) && prefs().HasPending()) {
     if (std::string error = prefs().Flush(); !error.empty())
       std::cerr << "escape-room: saving progress failed: " << error << "\n";

@@ -44,8 +44,8 @@ void Notices::SoundChanged(bool muted, float volume, double now) {
   soundUntil_ = now + kSoundSeconds;
 }
 
-bool Notices::Update(double now) {
-  if (autosave_) autosave_->Tick(now);
+bool Notices::Update(double now, bool hold) {
+  if (autosave_) autosave_->Tick(now, hold);
   std::vector<std::string> lines = Lines(now);
   if (lines == shown_) return false;
   shown_ = std::move(lines);

@@ -38,7 +38,7 @@ class Notices {
   void SceneStarted();
   void SoundChanged(bool muted, float volume, double now);
   // Runs the autosave; true when what the area shows has changed.
-  bool Update(double now);
+  bool Update(double now, bool hold = false);
   // When Update next has something to do while the window sleeps.
   std::optional<double> NextWake(double now) const;
 

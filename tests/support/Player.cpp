@@ -66,6 +66,21 @@ void Player::Frames(int n, engine::FrameInput first) {
     engine_->Frame(in, 1.0f / 60.0f);
     for (auto& e : engine_->fatalErrors()) errors_.push_back(e);
   }
+  if (tracking_ && scene() && !quit()) {
+    engine::Scene* s = scene();
+    // Reached if a finger lands on it anywhere, its centre or the part still showing.
+    s->ForEach([&](engine::Node& n) {
+      if (!n.isControl || !n.ActiveInHierarchy() || everReachable_.count(sceneName() + ":" + n.Path())) return;
+      const engine::Rect r = s->WorldRect(n);
+      for (int i = 1; i < 8; ++i)
+        for (int j = 1; j < 8; ++j)
+          if (s->HitTest({r.left + (r.right - r.left) * static_cast<float>(i) / 8,
+                          r.bottom + (r.top - r.bottom) * static_cast<float>(j) / 8}) == &n) {
+            everReachable_.insert(sceneName() + ":" + n.Path());
+            return;
+          }
+    });
+  }
 }
 
 std::vector<engine::Node*> Player::Reachable() const {

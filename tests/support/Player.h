@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ class Player {
   // Errors the runner would report (a scene that failed to start).
   const std::vector<std::string>& errors() const { return errors_; }
 
+  // Every control that a finger could reach after some action so far, as
+  // "SCENE:/path" (collected once `TrackReachable` is called).
+  void TrackReachable() { tracking_ = true; }
+  const std::set<std::string>& everReachable() const { return everReachable_; }
+
   // What was done, as a script; `Note` adds a comment line.
   const std::string& script() const { return script_; }
   void Note(const std::string& comment);
@@ -78,6 +84,8 @@ class Player {
   engine::Vec2 pointer_{360, 640};
   std::vector<std::string> errors_;
   std::string script_;
+  bool tracking_ = false;
+  std::set<std::string> everReachable_;
 };
 
 }  // namespace testing_support
