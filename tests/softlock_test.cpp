@@ -26,13 +26,6 @@ std::string PrefsFile(const std::string& name) {
       .string();
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The walkthrough: the solver's own run from a fresh store, hints asked at
 // every step, and the ending's way home.
 std::string PlayWalkthrough(std::string* why) {
@@ -67,7 +60,7 @@ TEST(Walkthrough, AFreshGameReachesTheEndingByTapsAloneAndTheScriptIsItsRecord) 
   const std::string script = PlayWalkthrough(&why);
   ASSERT_FALSE(script.empty()) << why;
   if (std::getenv("ESCAPE_WRITE_WALKTHROUGH")) std::ofstream(kWalkthrough) << script;
-  EXPECT_EQ(ReadFile(kWalkthrough), script) << "tests/scripts/walkthrough.script is out of date: see its first lines";
+  EXPECT_EQ(testing_support::ReadFile(kWalkthrough), script) << "tests/scripts/walkthrough.script is out of date: see its first lines";
 }
 
 // Controls that no state of the walkthrough shows uncovered, and why that is
