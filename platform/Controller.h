@@ -133,7 +133,7 @@ class ClassTable {
   template <class M>
   ClassTable&& AddField(const char* n, FieldKind kind, M C::*m, std::size_t needed) && {
     Unique(n);
-    info_.fields.push_back({n, kind, [m](Controller& c) -> void* { return &(static_cast<C&>(c).*m); }, needed});
+    info_.fields.push_back({n, kind, [m](Controller& c) -> void* { return &(static_cast<C&>(c).*m); }, needed, {}});
     return std::move(*this);
   }
   template <class T>

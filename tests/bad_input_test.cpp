@@ -19,18 +19,14 @@
 #include "platform/core/SettingsCheck.h"
 #include "platform/headless/ScriptRunner.h"
 #include "tests/support/Probe.h"
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 struct Ran {
   int status = -1;

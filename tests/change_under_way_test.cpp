@@ -14,6 +14,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/headless/ScriptRunner.h"
 #include "tests/support/Probe.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -62,12 +63,7 @@ class ChangeUnderWay : public testing::Test {
     status_ = runner.Run(in);
     return out_.str();
   }
-  std::string Disk() {
-    std::ifstream f(dir_ / "prefs.txt");
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string Disk() { return testing_support::ReadFile((dir_ / "prefs.txt").string()); }
 
   fs::path dir_;
   std::ostringstream out_;

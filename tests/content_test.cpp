@@ -39,10 +39,11 @@ TEST(Content, TheGameStartsInFrontOfTheRedWallWithItsDoorClosed) {
   EXPECT_TRUE(hub.LRButtonObject.activeSelf());
 }
 
-// Leaves the game scene: not a way to get stuck in it.
+// Leaves the game scene (to the title, or quits): not a way to get stuck in it.
 bool LeavesTheGame(const engine::Node& n) {
   for (const engine::Action& a : n.tap)
-    if (a.kind == engine::Action::Kind::Call && a.handler->name == "CallWhite") return true;
+    if (a.kind == engine::Action::Kind::Call && (a.handler->name == "CallWhite" || a.handler->name == "OnClickQB"))
+      return true;
   return false;
 }
 

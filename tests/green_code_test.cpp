@@ -48,7 +48,7 @@ TEST_P(Dials, StepWrapAndRecordTheMove) {
   (green().*c.handler)();
   EXPECT_EQ(value, c.to);
   EXPECT_EQ(x, -720 * c.to);
-  EXPECT_EQ(Pos(c.strip), (Vector3{-720.0f * c.to, 0, 0}));
+  EXPECT_EQ(Pos(c.strip), (Vector3{-720.0f * static_cast<float>(c.to), 0, 0}));
   EXPECT_EQ(other, 3);
   EXPECT_EQ(G::HanmerHasiraInput, std::string("T1") + c.entry);
   EXPECT_EQ(game.TakeLogs(), Lines{std::string("HanmerHasiraInputT1") + c.entry});
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DialCase{"PillarRightWraps", &G::HashiraRightButton, "RectHasira", false, 7, 0, "H0"},
                       DialCase{"PillarLeft", &G::HashiraLeftButton, "RectHasira", false, 1, 0, "H0"},
                       DialCase{"PillarLeftWraps", &G::HashiraLeftButton, "RectHasira", false, 0, 7, "H7"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- entering the view
 

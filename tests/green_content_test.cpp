@@ -51,8 +51,9 @@ TEST(GreenContent, NoTapInTheRoomReachesTheHubBeneath) {
   auto& s = *game.engine->scene();
   for (float x = -350; x <= 350; x += 50)
     for (float y = -390; y <= 630; y += 60)
-      if (engine::Node* hit = s.HitTest({x, y}))
+      if (engine::Node* hit = s.HitTest({x, y})) {
         EXPECT_FALSE(hit->Path().rfind("/hub/", 0) == 0) << "(" << x << ", " << y << ") reaches " << hit->Path();
+      }
 }
 
 // Every control a finger could reach now, the game's menu left out (it

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"BackFromPillarToSmoke", &G::GreenBack, 12, 11, {}, {"GreenObject06"}, {"GreenBasho11"}},
         ViewCase{"BackInMainView", &G::GreenBack, 0, 0, {}, {}, {"GreenBasho0"}},
         ViewCase{"BackElsewhere", &G::GreenBack, 5, 5, {}, {}, {"GreenBasho5"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 class GreenRoom : public GreenTest {};
 
@@ -137,8 +137,12 @@ TEST_F(Switches, EachStepsThroughThreePositionsAndWrapsOnItsOwnStrip) {
     }
     // The other switches' counters and strips are untouched.
     for (int m = 0; m < 7; ++m) {
-      if (m > n) EXPECT_EQ(*kSwitchRows[m].position, 0) << "switch " << m;
-      if (m != n) EXPECT_EQ(Pos("Swtch00", "s" + std::to_string(m)).y, m < n ? 0 : green_fixture::kAuthored.y);
+      if (m > n) {
+        EXPECT_EQ(*kSwitchRows[m].position, 0) << "switch " << m;
+      }
+      if (m != n) {
+        EXPECT_EQ(Pos("Swtch00", "s" + std::to_string(m)).y, m < n ? 0 : green_fixture::kAuthored.y);
+      }
     }
   }
   EXPECT_TRUE(game.TakeLogs().empty());

@@ -1,16 +1,23 @@
 // The shipped content, checked as a whole: every handler that the scenes
-// must call is called by some control or event, and every control is big
-// enough for a finger.
+// must call is called by some control or event, every control is big
+// enough for a finger, and no two controls within reach overlap.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Scripts/Controllers.h"
+#include "tests/support/Player.h"
+#include "platform/core/Binder.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::TestGame;
@@ -24,6 +31,23 @@ const std::map<std::string, std::string> kCalledFromCode = {
     {"YellowScript.SC1", "a shortcut: callable from a script, reached by no control"},
     {"YellowScript.SC2", "a shortcut: callable from a script, reached by no control"},
     {"YellowScript.SC3", "a shortcut: callable from a script, reached by no control"},
+    {"ItemScript.ItemTotteruKa", "the re-layout, run by ItemUpFalse and ItemCloseButton"},
+    {"ItemScript.ItemBox2karaModosu", "clears the selection, run by the five slot handlers"},
+    {"ItemScript.ItemUpFalse", "opens the close-up, run by the five slot handlers"},
+    {"MenuScript.ShowRewardedAd", "run by YesButtonClick"},
+    {"MenuScript.HintImageTrue", "run by ShowRewardedAd, at once or half a second later"},
+    // Bound to a control of its own it would start a video without the
+    // confirmation; the confirmation's Yes runs it (HintYesButton).
+    {"MenuScript.YesButtonClick", "run by HintYesButton, after the player has agreed to a video"},
+    // A bare erase control would lose every step without asking; the
+    // title's erase confirmation and the ending's Play again run it.
+    {"EndScript.AllClearButton", "run by ClearYesButton and ReHomeButton"},
+    {"RewardedAdsScript.Initialize", "an advertising operation, run at the game scene's start"},
+    {"RewardedAdsScript.LoadRewardedAd", "an advertising operation, run after the initialisation and after every video, shown or failed"},
+    {"RewardedAdsScript.ShowRewardedAd", "an advertising operation, run by MenuScript.ShowRewardedAd"},
+    {"AdmobScript.LoadAd", "an advertising operation, run at the game scene's start"},
+    {"AdmobScript.CreateBannerView", "an advertising operation, run by LoadAd"},
+    {"AdmobScript.DestroyAd", "an advertising operation, run by CreateBannerView over an old banner"},
 };
 
 template <class F>
@@ -76,6 +100,113 @@ TEST(Lint, EveryControlIsAtLeast80UnitsOnItsShortSide) {
       EXPECT_GE(std::min(w, h), 80.0f - 1e-3f) << n.file << ":" << n.line << ": " << n.Path() << " is " << w << " x " << h;
     });
   }
+}
+
+// Pairs of controls that may overlap, both within reach: the first is drawn
+// over part of the second on purpose, and takes the taps there.
+const std::set<std::pair<std::string, std::string>> kCoversOnPurpose = {
+};
+
+// The visible part of a control's rectangle.
+engine::Rect Visible(const engine::Scene& s, const engine::Node& n) {
+  return s.WorldRect(n).Intersect(s.ClipRect(n));
+}
+
+// Every pair of reachable controls whose visible rectangles share more than
+// a sliver, with the step of the walkthrough that shows them.
+void CollectOverlaps(const testing_support::Player& p, const std::string& when,
+                     std::map<std::pair<std::string, std::string>, std::string>* found) {
+  const engine::Scene* s = p.scene();
+  if (!s) return;
+  auto controls = p.Reachable();
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t j = 0; j < controls.size(); ++j) {
+      if (i == j) continue;
+      // Later in drawing order is on top: (upper, lower).
+      const engine::Node* upper = controls[std::max(i, j)];
+      const engine::Node* lower = controls[std::min(i, j)];
+      if (i > j) continue;
+      engine::Rect r = Visible(*s, *upper).Intersect(Visible(*s, *lower));
+      if (r.Empty() || r.right - r.left < 2 || r.top - r.bottom < 2) continue;
+      found->emplace(std::make_pair(upper->Path(), lower->Path()), when);
+    }
+}
+
+// Replays the walkthrough and looks at the controls within reach after
+// every action of it.
+TEST(Lint, NoTwoControlsWithinReachOverlapThroughTheWalkthrough) {
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("escape-lint-" + std::to_string(::getpid()) + ".prefs")).string();
+  testing_support::Player p(prefs);
+  std::ifstream in(std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script");
+  ASSERT_TRUE(in) << "tests/scripts/walkthrough.script";
+  std::map<std::pair<std::string, std::string>, std::string> found;
+  std::string line;
+  int n = 0, states = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    std::istringstream words(line);
+    std::string verb, arg;
+    words >> verb;
+    if (verb.empty() || verb[0] == '#' || verb == "expect") continue;
+    if (verb == "scene") {
+      words >> arg;
+      p.Launch(arg);
+    } else if (verb == "press") {
+      words >> arg;
+      ASSERT_TRUE(p.Press(arg)) << "walkthrough.script:" << n << ": " << line;
+    } else if (verb == "tap") {
+      words >> arg;
+      p.Tap(arg);
+    } else if (verb == "tapxy" || verb == "pointer") {
+      float x = 0, y = 0;
+      words >> x >> y;
+      verb == "tapxy" ? p.TapXY(x, y) : p.Pointer(x, y);
+    } else if (verb == "wait") {
+      double t = 0;
+      words >> t;
+      p.Wait(t);
+    } else if (verb == "frames") {
+      int f = 0;
+      words >> f;
+      p.Wait(f / 60.0);
+    } else if (verb == "back") {
+      p.Back();
+    } else {
+      FAIL() << "walkthrough.script:" << n << ": a line this replay does not know: " << line;
+    }
+    CollectOverlaps(p, "walkthrough.script:" + std::to_string(n), &found);
+    ++states;
+  }
+  EXPECT_GT(states, 100);
+  EXPECT_EQ(p.sceneName(), "Maine01") << "the walkthrough ends in a new game";
+  for (const auto& [pair, when] : found)
+    EXPECT_TRUE(kCoversOnPurpose.count(pair))
+        << when << ": " << pair.first << " overlaps " << pair.second << ", both within reach";
+  std::filesystem::remove(prefs);
+}
+
+// The covers that handlers show while an animation plays (every field named
+// for a cover: CaverObject, CaverItemOject, GreenCaver ...) take every tap on
+// the screen, so nothing, not even the menu drawn above them, can cut the
+// animation short before its end handler runs.
+TEST(Lint, EveryAnimationCoverTakesEveryTapOnTheScreen) {
+  int covers = 0;
+  for (const char* name : kScenes) {
+    TestGame game;
+    game.LoadShipped(name);
+    ASSERT_NE(game.engine->scene(), nullptr) << name;
+    for (const auto& host : game.engine->scene()->hosts)
+      for (const FieldInfo& f : host->info->fields) {
+        if (f.kind != FieldKind::Object || f.name.find("Caver") == std::string::npos) continue;
+        const engine::Node* n = engine::Binder::NodeOf(*static_cast<SceneObject*>(f.address(*host->controller)));
+        if (!n) continue;
+        ++covers;
+        EXPECT_TRUE(n->screenCover) << n->file << ":" << n->line << ": " << n->Path() << ", the " << f.name << " of "
+                                    << host->Label() << ", is not `cover: screen`";
+      }
+  }
+  EXPECT_GT(covers, 10);
 }
 
 }  // namespace

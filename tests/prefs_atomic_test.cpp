@@ -11,17 +11,13 @@
 #include <string>
 
 #include "platform/prefs/AtomicFile.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 std::set<std::string> Names(const fs::path& dir) {
   std::set<std::string> names;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/prefs/FilePrefsStore.h"
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -33,12 +34,7 @@ namespace {
 constexpr int kKeys = 34;
 constexpr int kGenerations = 3000;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 ino_t Inode(const fs::path& p) {
   struct stat st{};

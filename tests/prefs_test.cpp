@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/prefs/FilePrefsStore.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using engine::FilePrefsStore;
@@ -35,12 +36,7 @@ namespace {
 constexpr const char* kHeader = "# escape-room saved progress (format 2)\n";
 constexpr const char* kOldHeader = "# escape-room saved progress\n";
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);

@@ -78,6 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "scene: T\nroot:\n  controllers: [{class: Probe}]\n  children:\n    - name: c\n      anim:\n"
                  "        length: 1\n        events:\n          - {at: 2, do: [Probe.A]}\n",
                  9, "within the animation"},
+        BadScene{"shown_if of an unknown class", "scene: T\nroot:\n  children:\n    - name: c\n      shown_if: \"Nope.X == 1\"\n",
+                 5, "unknown class Nope"},
+        BadScene{"shown_if of an unknown counter",
+                 "scene: T\nroot:\n  children:\n    - name: c\n      shown_if: \"Probe.Nope == 1\"\n", 5,
+                 "unknown counter Probe.Nope"},
+        BadScene{"shown_if of a text", "scene: T\nroot:\n  children:\n    - name: c\n      shown_if: \"Probe.Text == 1\"\n",
+                 5, "not a whole-number counter"},
+        BadScene{"shown_if without ==", "scene: T\nroot:\n  children:\n    - name: c\n      shown_if: \"Probe.Counter = 7\"\n",
+                 5, "expected \"CLASS.COUNTER == N\""},
+        BadScene{"shown_if without a number",
+                 "scene: T\nroot:\n  children:\n    - name: c\n      shown_if: \"Probe.Counter == seven\"\n", 5,
+                 "a whole number after '=='"},
         BadScene{"YAML syntax", "scene: T\nroot:\n  children: [\n", 4, ""}));
 
 TEST(SceneFiles, ErrorsInAnIncludedFileNameThatFileAndIncludeCyclesAreRefused) {
@@ -121,6 +133,34 @@ root:
   EXPECT_TRUE(p.Target.IsBound());
   EXPECT_EQ(p.Rect.localPosition(), (Vector3{5, 6, 0}));
   EXPECT_FALSE(game.Get<Probe>("/second").Target.IsBound());
+}
+
+// A picture that must match a stored counter is set from it when the scene
+// starts, whatever its flag in the file; later changes are the handlers' job.
+TEST(SceneFiles, ShownIfSetsTheFlagFromTheCounterOnceAtTheStart) {
+  engine::ClassRegistry::Instance().Add(Probe::Info());
+  Probe::Counter = 3;
+  TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - { name: hidden_in_file, active: false, shown_if: "Probe.Counter == 3" }
+    - { name: shown_in_file, shown_if: "Probe.Counter == 4" }
+    - { name: negative, active: false, shown_if: "Probe.Counter == -3" }
+    - { name: plain, active: false }
+)");
+  auto& s = *game.engine->scene();
+  EXPECT_TRUE(s.Find("/hidden_in_file")->active);
+  EXPECT_FALSE(s.Find("/shown_in_file")->active);
+  EXPECT_FALSE(s.Find("/negative")->active);
+  EXPECT_FALSE(s.Find("/plain")->active);
+  Probe::Counter = 4;
+  game.Frames(2);
+  EXPECT_TRUE(s.Find("/hidden_in_file")->active) << "read once, at the start";
+  EXPECT_FALSE(s.Find("/shown_in_file")->active);
+  Probe::Counter = 7;
 }
 
 // A content folder of scene files written by the test.

@@ -10,17 +10,13 @@
 #include <string>
 
 #include "platform/sdl/Recorder.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 TEST(Recording, NeverReplacesAFileUnlessForced) {
   const fs::path dir = fs::temp_directory_path() / ("sdl_record_" + std::to_string(::getpid()));

@@ -26,13 +26,6 @@ std::string PrefsFile(const std::string& name) {
       .string();
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The walkthrough: the solver's own run from a fresh store, hints asked at
 // every step, and the ending's way home.
 std::string PlayWalkthrough(std::string* why) {
@@ -50,6 +43,10 @@ std::string PlayWalkthrough(std::string* why) {
   }
   p.Wait(1);
   p.Expect("MainScript.HasamiDeKitta == 0");
+  if (!p.coversLeftUp().empty()) {
+    *why = "a cover stayed up once everything had settled: " + p.coversLeftUp().front();
+    return "";
+  }
   return "# The whole game from a fresh store, by taps alone: each step's hint,\n"
          "# then the step, then the counter that says it is done. Made by the\n"
          "# solver of tests/support/Solver.cpp; after a change to the content run\n"
@@ -63,7 +60,7 @@ TEST(Walkthrough, AFreshGameReachesTheEndingByTapsAloneAndTheScriptIsItsRecord) 
   const std::string script = PlayWalkthrough(&why);
   ASSERT_FALSE(script.empty()) << why;
   if (std::getenv("ESCAPE_WRITE_WALKTHROUGH")) std::ofstream(kWalkthrough) << script;
-  EXPECT_EQ(ReadFile(kWalkthrough), script) << "tests/scripts/walkthrough.script is out of date: see its first lines";
+  EXPECT_EQ(testing_support::ReadFile(kWalkthrough), script) << "tests/scripts/walkthrough.script is out of date: see its first lines";
 }
 
 // Controls that no state of the walkthrough shows uncovered, and why that is
@@ -191,6 +188,8 @@ TEST_P(SoftLock, FromStatesReachedByRandomPlayTheEndingCanStillBeReached) {
       if (const char* dir = std::getenv("ESCAPE_SOFTLOCK_DUMP"))
         std::ofstream(std::string(dir) + "/softlock-" + std::to_string(seed) + ".script") << p.script();
     }
+    EXPECT_TRUE(p.coversLeftUp().empty()) << "seed " << seed << ": a cover stayed up once everything had settled: "
+                                          << p.coversLeftUp().front() << "\n" << p.script();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "shard " << shard << ": " << states << " states tried, " << reached << " reached the ending, "

@@ -15,7 +15,7 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(prefs scene script)
 cmake --preset fuzz >/dev/null
 mkdir -p build-fuzz
-if ! cmake --build --preset fuzz -j6 >build-fuzz/build.log 2>&1; then
+if ! cmake --build --preset fuzz -j"${JOBS:-6}" >build-fuzz/build.log 2>&1; then
   cat build-fuzz/build.log
   exit 1
 fi

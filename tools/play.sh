@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target escape-room
+cmake --build --preset default -j"${JOBS:-$(nproc)}" --target escape-room
 exec build/escape-room "$@"

@@ -7,7 +7,7 @@ preset=default
 [ "${1:-}" = "--sanitize" ] && preset=sanitize
 tools/setup.sh
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j"$(nproc)"
+cmake --build --preset "$preset" -j"${JOBS:-$(nproc)}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset "$preset"

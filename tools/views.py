@@ -90,7 +90,7 @@ VIEWS = {
                           step=7, upto="press ItemScript.SaltButton"),
     "red-top": view("wait 0.6\n", step=7, upto="press ItemScript.TanaTukeruButoon"),
     "closeup-starfish": view(GAME + "press ItemScript.OnClickItem04\npress ItemScript.OnClickItem04\nwait 0.6\n", step=8),
-    "green-smoke": view("wait 1\n", step=8, upto="press GreenScript.GreenInKemuri"),
+    "green-smoke": view("wait 1.6\n", step=8, upto="press GreenScript.GreenInKemuri"),
     "green-pillar": view("wait 1\n", step=8, upto="press GreenScript.GreenIn02"),
     "green-hammer": view("wait 3\n", step=8, upto="press GreenScript.HanmerHashiraOkButton"),
     "closeup-insect": view(GAME + "press ItemScript.OnClickItem03\npress ItemScript.OnClickItem03\nwait 0.6\n", step=9),

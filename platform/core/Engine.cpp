@@ -122,6 +122,10 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
     ControllerHost& h = *scene_->hosts[i];
     if (h.info->onCreate) h.info->onCreate(*h.controller);
   }
+  // After the restore, so a picture shows what the stored counters say.
+  scene_->ForEach([&](Node& n) {
+    if (n.shownIfVar) SetActive(n, *static_cast<const std::int32_t*>(n.shownIfVar->address) == n.shownIfValue);
+  });
   if (!preloaded_ && settings_.GetBool("preload", true)) {
     preloaded_ = true;
     PreloadScenes((std::filesystem::path(contentDir_) / "scenes").string());

@@ -137,6 +137,10 @@ struct Node {
   bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
   std::unique_ptr<Animation> animation;
   std::vector<ControllerHost*> controllers;
+  // `shown_if`: at scene start, after the creation handlers, the own flag
+  // becomes whether this class-level counter holds this value.
+  const VarInfo* shownIfVar = nullptr;
+  std::int32_t shownIfValue = 0;
 
   // Placement, worked out once per frame by Scene::Refresh for the objects
   // shown; read it through the scene, which keeps it current.

@@ -516,6 +516,8 @@ class Loader {
         }
       } else if (key == "back"sv) {
         if (auto b = Scalar<bool>(v, file, "true or false")) n.back = *b;
+      } else if (key == "shown_if"sv) {
+        if (auto t = Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\"")) ParseShownIf(*t, n, {file, v.line});
       } else if (key == "draw"sv) {
         draw = &v;
       } else if (key == "tap"sv) {
@@ -550,6 +552,46 @@ class Loader {
     if (controllers) ParseControllers(*controllers, n, file);
     if (children) ParseChildren(*children, n, file);
     return true;
+  }
+
+  // "CLASS.COUNTER == N": a class-level integer counter and a value.
+  void ParseShownIf(const std::string& text, Node& n, const Where& at) {
+    auto trim = [](std::string_view t) {
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      return t;
+    };
+    const std::size_t eq = text.find("==");
+    const std::string_view left = trim(std::string_view(text).substr(0, std::min(eq, text.size())));
+    const std::size_t dot = left.find('.');
+    if (eq == std::string::npos || dot == std::string_view::npos) {
+      Error(at, "expected \"CLASS.COUNTER == N\" in shown_if, got '" + text + "'");
+      return;
+    }
+    const std::string_view right = trim(std::string_view(text).substr(eq + 2));
+    std::int32_t value = 0;
+    auto [end, ec] = std::from_chars(right.data(), right.data() + right.size(), value);
+    if (right.empty() || ec != std::errc() || end != right.data() + right.size()) {
+      Error(at, "shown_if needs a whole number after '==', got '" + std::string(right) + "'");
+      return;
+    }
+    const std::string cls(left.substr(0, dot)), var(left.substr(dot + 1));
+    const ClassInfo* info = ClassRegistry::Instance().Find(cls);
+    if (!info) {
+      Error(at, "unknown class " + cls);
+      return;
+    }
+    const VarInfo* v = info->FindVar(var);
+    if (!v) {
+      Error(at, "unknown counter " + cls + "." + var);
+      return;
+    }
+    if (v->kind != VarKind::Int) {
+      Error(at, cls + "." + var + " is not a whole-number counter");
+      return;
+    }
+    n.shownIfVar = v;
+    n.shownIfValue = value;
   }
 
   void ParseDraw(const Value& d, Node& n, const std::string& file) {

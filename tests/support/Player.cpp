@@ -46,7 +46,10 @@ void Player::Boot() {
   engine_ = std::make_unique<engine::Engine>(PlayerSettings(), *prefs_, seen_);
 }
 
-void Player::Line(const std::string& line) { script_ += line + "\n"; }
+void Player::Line(const std::string& line) {
+  script_ += line + "\n";
+  ++lines_;
+}
 void Player::Note(const std::string& comment) { Line("# " + comment); }
 void Player::Expect(const std::string& line) { Line("expect " + line); }
 
@@ -69,14 +72,14 @@ void Player::Frames(int n, engine::FrameInput first) {
   if (tracking_ && scene() && !quit()) {
     engine::Scene* s = scene();
     // Reached if a finger lands on it anywhere, its centre or the part still showing.
-    s->ForEach([&](engine::Node& n) {
-      if (!n.isControl || !n.ActiveInHierarchy() || everReachable_.count(sceneName() + ":" + n.Path())) return;
-      const engine::Rect r = s->WorldRect(n);
+    s->ForEach([&](engine::Node& node) {
+      if (!node.isControl || !node.ActiveInHierarchy() || everReachable_.count(sceneName() + ":" + node.Path())) return;
+      const engine::Rect r = s->WorldRect(node);
       for (int i = 1; i < 8; ++i)
         for (int j = 1; j < 8; ++j)
           if (s->HitTest({r.left + (r.right - r.left) * static_cast<float>(i) / 8,
-                          r.bottom + (r.top - r.bottom) * static_cast<float>(j) / 8}) == &n) {
-            everReachable_.insert(sceneName() + ":" + n.Path());
+                          r.bottom + (r.top - r.bottom) * static_cast<float>(j) / 8}) == &node) {
+            everReachable_.insert(sceneName() + ":" + node.Path());
             return;
           }
     });
@@ -210,6 +213,9 @@ void Player::Settle(double seconds) {
     ++frames;
   }
   Line("frames " + std::to_string(frames));
+  if (!quit() && scene() && !busy() && scene()->ScreenCovered())
+    for (const engine::Placed& p : scene()->Shown())
+      if (p.node->screenCover) coversLeftUp_.push_back(p.node->Path() + " after line " + std::to_string(lines_));
 }
 
 void Player::Restart() {

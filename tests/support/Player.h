@@ -42,6 +42,9 @@ class Player {
   // `seconds`),
   // written down as `frames N`.
   void Settle(double seconds = 10);
+  // Each time a screen cover was still up once everything had settled: an
+  // animation whose end never hid its cover.
+  const std::vector<std::string>& coversLeftUp() const { return coversLeftUp_; }
   // The process is killed and started again: pending store writes are lost,
   // the registry returns to its initial values, no scene is loaded.
   void Restart();
@@ -85,6 +88,8 @@ class Player {
   std::vector<std::string> errors_;
   std::string script_;
   bool tracking_ = false;
+  std::vector<std::string> coversLeftUp_;
+  int lines_ = 0;
   std::set<std::string> everReachable_;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "Scripts/Controllers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/SceneLoader.h"
@@ -79,6 +82,13 @@ std::vector<std::string> TestGame::TakeLogs() {
   std::vector<std::string> out(seen.logs.begin() + static_cast<long>(logsTaken_), seen.logs.end());
   logsTaken_ = seen.logs.size();
   return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 void ResetRegistry() {

@@ -76,4 +76,7 @@ class TestGame {
 // Every class-level variable back to its class initial value.
 void ResetRegistry();
 
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 }  // namespace testing_support
