@@ -147,9 +147,10 @@ TEST(YellowContent, NoTapInAViewReachesTheHubBeneath) {
     auto& s = *game.engine->scene();
     for (float x = -350; x <= 350; x += 50)
       for (float y = -390; y <= 630; y += 60)
-        if (engine::Node* hit = s.HitTest({x, y}))
+        if (engine::Node* hit = s.HitTest({x, y})) {
           EXPECT_FALSE(hit->Path().rfind("/hub/", 0) == 0)
               << taps.back() << ": (" << x << ", " << y << ") reaches " << hit->Path();
+        }
     // And the back controls lead out to the doorway, with nothing left shown.
     while (game.Active("/yellow/back")) game.Tap("/yellow/back");
     EXPECT_EQ(YellowScript::YellowBasho, 0) << taps.back();

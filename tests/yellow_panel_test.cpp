@@ -110,10 +110,13 @@ TEST_P(Wheels, StepThroughTenDigitsAndWrap) {
     const std::int32_t want = call % 10;
     ASSERT_EQ(*c.digit, want) << "after call " << call;
     ASSERT_EQ(*c.x, -200 * want);
-    ASSERT_EQ(game.Pos("/y/NoObject"), (Vector3{-200.0f * want, 0, 0}));
+    ASSERT_EQ(game.Pos("/y/NoObject"), (Vector3{-200.0f * static_cast<float>(want), 0, 0}));
   }
-  for (std::int32_t* d : all)
-    if (d != c.digit) EXPECT_EQ(*d, 0) << "another wheel moved";
+  for (std::int32_t* d : all) {
+    if (d != c.digit) {
+      EXPECT_EQ(*d, 0) << "another wheel moved";
+    }
+  }
   EXPECT_TRUE(game.TakeLogs().empty());
   EXPECT_TRUE(game.seen.sounds.empty());
 }
