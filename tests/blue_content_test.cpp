@@ -16,14 +16,7 @@ namespace {
 
 using testing_support::TestGame;
 
-// Every control a finger could reach now, in drawing order.
-std::vector<engine::Node*> Reachable(engine::Scene& s) {
-  std::vector<engine::Node*> out;
-  s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && s.HitTest(s.WorldRect(n).Center()) == &n) out.push_back(&n);
-  });
-  return out;
-}
+std::vector<engine::Node*> Reachable(engine::Scene& s) { return s.ReachableControls(); }
 
 void OpenTheBlueDoor(TestGame& game) {
   game.Frames(90);

@@ -41,19 +41,14 @@ TEST(Content, TheGameStartsInFrontOfTheRedWallWithItsDoorClosed) {
 
 // Leaves the game scene (to the title, or quits): not a way to get stuck in it.
 bool LeavesTheGame(const engine::Node& n) {
-  for (const engine::Action& a : n.tap)
-    if (a.kind == engine::Action::Kind::Call && (a.handler->name == "CallWhite" || a.handler->name == "OnClickQB"))
-      return true;
-  return false;
+  return n.Calls("MenuScript", "CallWhite") || n.Calls("QuitingScript", "OnClickQB");
 }
 
 // Every control a finger could reach now, in drawing order.
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
-  s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && !LeavesTheGame(n) && s.HitTest(s.WorldRect(n).Center()) == &n)
-      out.push_back(&n);
-  });
+  for (engine::Node* n : s.ReachableControls())
+    if (!LeavesTheGame(*n)) out.push_back(n);
   return out;
 }
 

@@ -60,11 +60,8 @@ TEST(GreenContent, NoTapInTheRoomReachesTheHubBeneath) {
 // leaves the scene and has its own tests).
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
-  s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && n.Path().rfind("/menu/", 0) != 0 &&
-        s.HitTest(s.WorldRect(n).Center()) == &n)
-      out.push_back(&n);
-  });
+  for (engine::Node* n : s.ReachableControls())
+    if (n->Path().rfind("/menu/", 0) != 0) out.push_back(n);
   return out;
 }
 

@@ -21,19 +21,13 @@ namespace {
 using testing_support::TestGame;
 
 // Leaves the game scene: not a way to get stuck in it.
-bool LeavesTheGame(const engine::Node& n) {
-  for (const engine::Action& a : n.tap)
-    if (a.kind == engine::Action::Kind::Call && a.handler->name == "CallWhite") return true;
-  return false;
-}
+bool LeavesTheGame(const engine::Node& n) { return n.Calls("MenuScript", "CallWhite"); }
 
 // Every control a finger could reach now, in drawing order.
 std::vector<engine::Node*> Reachable(engine::Scene& s) {
   std::vector<engine::Node*> out;
-  s.ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && !LeavesTheGame(n) && s.HitTest(s.WorldRect(n).Center()) == &n)
-      out.push_back(&n);
-  });
+  for (engine::Node* n : s.ReachableControls())
+    if (!LeavesTheGame(*n)) out.push_back(n);
   return out;
 }
 

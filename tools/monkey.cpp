@@ -125,13 +125,8 @@ class Monkey {
   }
 
   std::vector<Node*> Reachable() const {
-    std::vector<Node*> out;
     engine::Scene* s = S();
-    if (!s) return out;
-    s->ForEach([&](Node& n) {
-      if (n.isControl && n.ActiveInHierarchy() && s->HitTest(s->WorldRect(n).Center()) == &n) out.push_back(&n);
-    });
-    return out;
+    return s ? s->ReachableControls() : std::vector<Node*>{};
   }
 
   static std::string Num(float v) {

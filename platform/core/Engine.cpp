@@ -338,25 +338,15 @@ void Engine::RunPosted() {
 }
 
 void Engine::PressBack() {
-  // Reachable: a finger at its centre would land on it; later in tree order is on top.
-  auto topmost = [&](auto&& wanted) {
-    Node* best = nullptr;
-    scene_->ForEach([&](Node& n) {
-      if (n.isControl && scene_->IsShown(n) && wanted(n) && scene_->HitTest(scene_->WorldRect(n).Center()) == &n)
-        best = &n;
-    });
-    return best;
-  };
-  Node* target = topmost([](const Node& n) { return n.back; });
-  // With nothing to close, Back opens or closes the game's menu.
-  if (!target)
-    target = topmost([](const Node& n) {
-      for (const Action& a : n.tap)
-        if (a.kind == Action::Kind::Call && a.target->info->name == "MenuScript" &&
-            a.handler->name == "MenuButtonClick")
-          return true;
-      return false;
-    });
+  // The topmost reachable back control; with nothing to close, Back opens or
+  // closes the game's menu.
+  Node* target = nullptr;
+  Node* menu = nullptr;
+  for (Node* n : scene_->ReachableControls()) {
+    if (n->back) target = n;
+    if (n->Calls("MenuScript", "MenuButtonClick")) menu = n;
+  }
+  if (!target) target = menu;
   if (!target) return;
   Vec2 pointer = pointer_;
   DeliverTap(CanvasToScreen(scene_->WorldRect(*target).Center()));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Controller.h"
@@ -157,6 +158,8 @@ struct Node {
   int line = 0;
 
   std::string Path() const;
+  // Whether a tap on it calls CLASS.HANDLER.
+  bool Calls(std::string_view cls, std::string_view handler) const;
   bool ActiveInHierarchy() const;
 };
 

@@ -14,6 +14,20 @@ std::string Node::Path() const {
   return (up == "/" ? "" : up) + "/" + name;
 }
 
+std::vector<Node*> Scene::ReachableControls() const {
+  std::vector<Node*> out;
+  ForEach([&](Node& n) {
+    if (Reachable(n)) out.push_back(&n);
+  });
+  return out;
+}
+
+bool Node::Calls(std::string_view cls, std::string_view handler) const {
+  for (const Action& a : tap)
+    if (a.kind == Action::Kind::Call && a.target->info->name == cls && a.handler->name == handler) return true;
+  return false;
+}
+
 bool Node::ActiveInHierarchy() const {
   for (const Node* n = this; n; n = n->parent)
     if (!n->active) return false;

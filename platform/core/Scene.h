@@ -81,6 +81,12 @@ class Scene {
   // a cover); nullptr when the tap reaches nothing. Tested in the object's own
   // units, so a turned or scaled control takes taps exactly where it is drawn.
   Node* HitTest(Vec2 canvasPoint) const;
+  // A shown control that a finger at its centre would land on.
+  bool Reachable(const Node& n) const {
+    return n.isControl && IsShown(n) && HitTest(WorldRect(n).Center()) == &n;
+  }
+  // Every reachable control, in drawing order (the last is on top).
+  std::vector<Node*> ReachableControls() const;
 
   // Every node in tree order (drawing order).
   template <class F>

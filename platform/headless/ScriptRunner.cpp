@@ -323,15 +323,10 @@ bool ScriptLine::Run() {
     const ClassInfo* info = member.first;
     const std::string& handler = member.second;
     if (!info->FindHandler(handler)) throw ScriptError("unknown handler " + w_[1]);
+    // Later in drawing order is on top.
     Node* best = nullptr;
-    S().ForEach([&](Node& n) {
-      if (!n.isControl || !n.ActiveInHierarchy()) return;
-      bool calls = false;
-      for (auto& a : n.tap)
-        if (a.kind == Action::Kind::Call && a.target->info == info && a.handler->name == handler) calls = true;
-      // Reachable: a finger at its centre would land on it. Later in tree order is on top.
-      if (calls && S().HitTest(S().WorldRect(n).Center()) == &n) best = &n;
-    });
+    for (Node* n : S().ReachableControls())
+      if (n->Calls(info->name, handler)) best = n;
     if (!best) throw ScriptError("no reachable control calls " + w_[1]);
     FrameInput in;
     in.taps.push_back(ScreenCentre(*best));

@@ -87,28 +87,15 @@ void Player::Frames(int n, engine::FrameInput first) {
 }
 
 std::vector<engine::Node*> Player::Reachable() const {
-  std::vector<engine::Node*> out;
-  engine::Scene* s = scene();
-  if (!s || quit()) return out;
-  s->ForEach([&](engine::Node& n) {
-    if (n.isControl && n.ActiveInHierarchy() && s->HitTest(s->WorldRect(n).Center()) == &n) out.push_back(&n);
-  });
-  return out;
+  if (!scene() || quit()) return {};
+  return scene()->ReachableControls();
 }
 
 engine::Node* Player::Find(const std::string& classDotHandler) const {
-  engine::Scene* s = scene();
-  if (!s || quit()) return nullptr;
-  auto dot = classDotHandler.find('.');
-  std::string cls = classDotHandler.substr(0, dot), handler = classDotHandler.substr(dot + 1);
-  engine::Node* best = nullptr;
-  s->ForEach([&](engine::Node& n) {
-    if (!n.isControl || !n.ActiveInHierarchy()) return;
-    bool calls = false;
-    for (auto& a : n.tap)
-      calls = calls || (a.kind == engine::Action::Kind::Call && a.target->info->name == cls && a.handler->name == handler);
-    if (calls && s->HitTest(s->WorldRect(n).Center()) == &n) best = &n;
-  });
+  const auto dot = classDotHandler.find('.');
+  engine::Node* best = nullptr;  // the last in drawing order is on top
+  for (engine::Node* n : Reachable())
+    if (n->Calls(classDotHandler.substr(0, dot), classDotHandler.substr(dot + 1))) best = n;
   return best;
 }
 
@@ -119,11 +106,7 @@ std::optional<engine::Vec2> Player::Uncovered(const std::string& classDotHandler
   std::string cls = classDotHandler.substr(0, dot), handler = classDotHandler.substr(dot + 1);
   std::optional<engine::Vec2> best;
   s->ForEach([&](engine::Node& n) {
-    if (!n.isControl || !n.ActiveInHierarchy()) return;
-    bool calls = false;
-    for (auto& a : n.tap)
-      calls = calls || (a.kind == engine::Action::Kind::Call && a.target->info->name == cls && a.handler->name == handler);
-    if (!calls) return;
+    if (!n.isControl || !n.ActiveInHierarchy() || !n.Calls(cls, handler)) return;
     const engine::Rect r = s->WorldRect(n);
     for (int i = 1; i < 8; ++i)
       for (int j = 1; j < 8; ++j) {
