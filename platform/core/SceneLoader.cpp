@@ -102,17 +102,19 @@ class Loader {
  public:
   explicit Loader(const LoadOptions& o) : options_(o) {}
 
-  // `owner`, when given, holds `doc` for the life of the process's caches:
-  // the instances of its includes are then kept for the next load.
-  LoadResult Run(const Value& doc, const std::string& file, std::shared_ptr<const Value> owner = nullptr) {
-    owner_ = std::move(owner);
+  // `keep`: `tree` lives as long as the process's caches, and the instances
+  // of its includes are kept for the next load.
+  LoadResult Run(const std::shared_ptr<const Value>& tree, const std::string& file, bool keep) {
+    const Value& doc = *tree;
+    tree_ = tree;
+    if (keep) owner_ = tree;
     auto scene = std::make_unique<Scene>();
     if (!doc.IsMap()) {
       Error({file, Line(doc)}, "a scene file must be a mapping with 'scene' and 'root'");
       return Finish(nullptr);
     }
-    ForKeys(doc, file, [&](const std::string& key, const Value& k, const Value&) {
-      if (key != "scene"sv && key != "root"sv) Error({file, Line(k)}, "unknown key '" + key + "'");
+    ForKeys(doc, file, [&](std::string_view key, const Value& k, const Value&) {
+      if (key != "scene"sv && key != "root"sv) Error({file, Line(k)}, "unknown key '" + std::string(key) + "'");
     });
     const Value* name = doc.Find("scene");
     const Value* root = doc.Find("root");
@@ -174,9 +176,9 @@ class Loader {
   template <class T>
   std::optional<T> Scalar(const Value& n, const std::string& file, const char* what) {
     if (n.IsScalar()) {
-      const std::string& text = n.text;
+      std::string_view text = n.text;
       if constexpr (std::is_same_v<T, std::string>) {
-        return text;
+        return std::string(text);
       } else if constexpr (std::is_same_v<T, bool>) {
         if (text == "true" || text == "yes") return true;
         if (text == "false" || text == "no") return false;
@@ -198,7 +200,7 @@ class Loader {
   std::optional<float> Number(const Value& n, const std::string& file, const char* what, float lo, float hi) {
     auto f = Scalar<float>(n, file, what);
     if (f && (*f < lo || *f > hi)) {
-      Error({file, Line(n)}, std::string(what) + " must lie within " + Text(lo) + ".." + Text(hi) + ", got " + n.text);
+      Error({file, Line(n)}, std::string(what) + " must lie within " + Text(lo) + ".." + Text(hi) + ", got " + std::string(n.text));
       return std::nullopt;
     }
     return f;
@@ -321,66 +323,75 @@ class Loader {
     }
   };
 
-  static void SetLines(Value& v, int line) {
-    v.line = line;
-    for (auto& k : v.keys) SetLines(k, line);
-    for (auto& i : v.items) SetLines(i, line);
+  // A copy of `v` with every line set to `line`, in `arena`.
+  static Value Relined(const Value& v, int line, Arena& arena) {
+    Value out = v;
+    out.line = line;
+    if (v.IsScalar() || v.IsNull()) return out;
+    std::vector<Value> keys, items;
+    for (auto& k : v.keys) keys.push_back(Relined(k, line, arena));
+    for (auto& i : v.items) items.push_back(Relined(i, line, arena));
+    if (v.IsList()) arena.SetList(out, items);
+    else arena.SetMap(out, keys, items);
+    return out;
   }
 
-  // A copy of an included tree with its ${name} placeholders replaced.
-  Value Substitute(const Value& in, Params& p) {
+  // A copy of an included tree with its ${name} placeholders replaced; what
+  // holds none is shared with the included tree, not copied.
+  Value Substitute(const Value& in, Params& p, Arena& arena) {
     if (!in.placeholders) return in;
     if (!in.IsScalar()) {
-      Value out;
-      out.kind = in.kind;
-      out.line = in.line;
-      out.keys.reserve(in.keys.size());
-      out.items.reserve(in.items.size());
-      for (auto& k : in.keys) out.keys.push_back(Substitute(k, p));
-      for (auto& i : in.items) out.items.push_back(Substitute(i, p));
+      Value out = in;
+      out.placeholders = false;
+      std::vector<Value> keys, items;
+      keys.reserve(in.keys.size());
+      items.reserve(in.items.size());
+      for (auto& k : in.keys) keys.push_back(Substitute(k, p, arena));
+      for (auto& i : in.items) items.push_back(Substitute(i, p, arena));
+      if (in.IsList()) arena.SetList(out, items);
+      else arena.SetMap(out, keys, items);
       return out;
     }
-    const std::string& t = in.text;
-    if (t.find("${") == std::string::npos) return in;
+    std::string_view t = in.text;
     // A scalar that is a placeholder alone takes the value as written.
-    if (t.size() > 3 && t.rfind("${", 0) == 0 && t.back() == '}' && t.find('}') == t.size() - 1) {
-      const Value* v = p.Get(t.substr(2, t.size() - 3), in.line, *this);
+    if (t.size() > 3 && t.substr(0, 2) == "${" && t.back() == '}' && t.find('}') == t.size() - 1) {
+      const Value* v = p.Get(std::string(t.substr(2, t.size() - 3)), in.line, *this);
       if (!v) return in;
-      Value out = *v;
-      SetLines(out, in.line);
-      return out;
+      return Relined(*v, in.line, arena);
     }
     Value out = in;
-    out.text.clear();
+    out.placeholders = false;
+    std::string text;
     std::size_t at = 0;
     while (at < t.size()) {
       std::size_t open = t.find("${", at);
-      if (open == std::string::npos) {
-        out.text.append(t, at, std::string::npos);
+      if (open == std::string_view::npos) {
+        text.append(t.substr(at));
         break;
       }
-      out.text.append(t, at, open - at);
+      text.append(t.substr(at, open - at));
       std::size_t close = t.find('}', open);
-      if (close == std::string::npos) {
-        Error({p.file, in.line}, "'${' without its closing '}' in '" + t + "'");
+      if (close == std::string_view::npos) {
+        Error({p.file, in.line}, "'${' without its closing '}' in '" + std::string(t) + "'");
         return in;
       }
-      std::string name = t.substr(open + 2, close - open - 2);
+      std::string name(t.substr(open + 2, close - open - 2));
       const Value* v = p.Get(name, in.line, *this);
       if (v && !v->IsScalar()) {
         Error({p.file, in.line}, "parameter '" + name + "' is a list or mapping; it can stand only alone, as '${" +
                                      name + "}'");
         v = nullptr;
       }
-      if (v) out.text += v->text;
+      if (v) text += v->text;
       at = close + 1;
     }
+    out.text = arena.Text(text);
     return out;
   }
 
   void Include(const Value& item, Node& parent, const std::string& file) {
     const Value* with = nullptr;
-    ForKeys(item, file, [&](const std::string& key, const Value& k, const Value& v) {
+    ForKeys(item, file, [&](std::string_view key, const Value& k, const Value& v) {
       if (key == "with"sv) with = &v;
       else if (key != "include"sv)
         Error({file, Line(k)}, "an include entry holds only 'include: FILE' and 'with: {PARAM: VALUE, ...}'");
@@ -398,20 +409,20 @@ class Loader {
         return;
       }
       bool ok = true;
-      ForKeys(*with, file, [&](const std::string& key, const Value& k, const Value& v) {
+      ForKeys(*with, file, [&](std::string_view key, const Value& k, const Value& v) {
         bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
           return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
         });
         if (!plain) {
-          Error({file, Line(k)}, "a parameter name is letters, digits and '_'; got '" + key + "'");
+          Error({file, Line(k)}, "a parameter name is letters, digits and '_'; got '" + std::string(key) + "'");
           ok = false;
         }
         for (auto& [name, _] : params.values)
           if (name == key) {
-            Error({file, Line(k)}, "parameter '" + key + "' is given twice");
+            Error({file, Line(k)}, "parameter '" + std::string(key) + "' is given twice");
             ok = false;
           }
-        params.values.push_back({key, &v});
+        params.values.push_back({std::string(key), &v});
         params.used.push_back(false);
       });
       if (!ok) return;
@@ -436,12 +447,18 @@ class Loader {
       return;
     }
     const Value* doc = entry.root.get();
-    std::shared_ptr<const Value> owner = entry.root, instance;
+    std::shared_ptr<const Value> owner = entry.root, tree = entry.root, instance;
     if (with || entry.placeholders) {
       if (owner_) instance = CachedInstance(item, entry.root, path);
       if (!instance) {
         std::size_t before = errors_.size();
-        auto made = std::make_shared<const Value>(Substitute(*doc, params));
+        // The copy points into the included tree and, through the
+        // parameters, into the tree being walked: it keeps both.
+        auto arena = std::make_shared<Arena>();
+        arena->Keep(entry.root);
+        arena->Keep(tree_);
+        arena->root = Substitute(*doc, params, *arena);
+        std::shared_ptr<const Value> made = RootOf(arena);
         for (std::size_t i = 0; i < params.values.size(); ++i)
           if (!params.used[i])
             Error({file, Line(*with->Find(params.values[i].first))},
@@ -453,8 +470,10 @@ class Loader {
       }
       doc = instance.get();
       owner = owner_ ? instance : nullptr;
+      tree = instance;
     }
     std::swap(owner_, owner);
+    std::swap(tree_, tree);
     stack_.push_back(canon);
     if (doc->IsMap()) {
       auto child = std::make_unique<Node>();
@@ -468,6 +487,7 @@ class Loader {
     }
     stack_.pop_back();
     std::swap(owner_, owner);
+    std::swap(tree_, tree);
   }
 
   bool ParseNode(const Value& y, Node& n, const std::string& file, bool isRoot) {
@@ -480,7 +500,7 @@ class Loader {
     // One pass over the keys; what needs the whole object comes after.
     const Value *draw = nullptr, *tap = nullptr, *anim = nullptr, *controllers = nullptr, *children = nullptr;
     bool named = false;
-    ForKeys(y, file, [&](const std::string& key, const Value& k, const Value& v) {
+    ForKeys(y, file, [&](std::string_view key, const Value& k, const Value& v) {
       if (key == "name"sv) {
         if (auto s = Scalar<std::string>(v, file, "a name")) n.name = std::move(*s), named = true;
       } else if (key == "active"sv) {
@@ -529,7 +549,7 @@ class Loader {
       } else if (key == "children"sv) {
         children = &v;
       } else {
-        Error({file, Line(k)}, "unknown key '" + key + "'");
+        Error({file, Line(k)}, "unknown key '" + std::string(key) + "'");
       }
     });
     if (!named && !isRoot) {
@@ -604,7 +624,7 @@ class Loader {
                                                           {"text", Shape::Text},       {"image", Shape::Image}};
     Drawable& dr = n.drawable;
     std::string shape;
-    ForKeys(d, file, [&](const std::string& key, const Value& k, const Value& v) {
+    ForKeys(d, file, [&](std::string_view key, const Value& k, const Value& v) {
       if (key == "shape"sv) {
         if (auto s = Scalar<std::string>(v, file, "a shape")) shape = *s;
       } else if (key == "fill"sv) {
@@ -645,7 +665,7 @@ class Loader {
           for (auto& p : v.items)
             if (auto xy = Numbers(p, file, 2, 2, "a point [x, y]")) dr.points.push_back({(*xy)[0], (*xy)[1]});
       } else {
-        Error({file, Line(k)}, "unknown drawing key '" + key + "'");
+        Error({file, Line(k)}, "unknown drawing key '" + std::string(key) + "'");
       }
     });
     if (!kShapes.count(shape)) {
@@ -672,7 +692,7 @@ class Loader {
       s.at = {file, Line(a)};
       s.owner = &owner;
       if (a.IsScalar()) {
-        const std::string& text = a.text;
+        const std::string text(a.text);
         auto at = text.find('@');
         std::string call = text.substr(0, at);
         if (at != std::string::npos) s.onPath = text.substr(at + 1);
@@ -712,9 +732,9 @@ class Loader {
       Error({file, Line(y)}, "'anim' must be a mapping");
       return;
     }
-    ForKeys(y, file, [&](const std::string& key, const Value& k, const Value&) {
+    ForKeys(y, file, [&](std::string_view key, const Value& k, const Value&) {
       if (key != "length"sv && key != "loop"sv && key != "tracks"sv && key != "events"sv)
-        Error({file, Line(k)}, "unknown animation key '" + key + "'");
+        Error({file, Line(k)}, "unknown animation key '" + std::string(key) + "'");
     });
     auto a = std::make_unique<Animation>();
     const Value* length = y.Find("length");
@@ -812,16 +832,16 @@ class Loader {
         Error(s.at, "a controller is { class: NAME, fields: {...}, clips: [...] }");
         continue;
       }
-      ForKeys(c, file, [&](const std::string& key, const Value& k, const Value&) {
+      ForKeys(c, file, [&](std::string_view key, const Value& k, const Value&) {
         if (key != "class"sv && key != "fields"sv && key != "clips"sv)
-          Error({file, Line(k)}, "unknown controller key '" + key + "'");
+          Error({file, Line(k)}, "unknown controller key '" + std::string(key) + "'");
       });
       if (auto name = Scalar<std::string>(*cls, file, "a class name")) s.cls = *name;
       if (const Value* fields = c.Find("fields")) {
         if (!fields->IsMap()) Error({file, Line(*fields)}, "'fields' maps field names to object paths");
         else
-          ForKeys(*fields, file, [&](const std::string& key, const Value& k, const Value& v) {
-            if (auto p = Scalar<std::string>(v, file, "an object path")) s.fields.push_back({key, {*p, {file, Line(k)}}});
+          ForKeys(*fields, file, [&](std::string_view key, const Value& k, const Value& v) {
+            if (auto p = Scalar<std::string>(v, file, "an object path")) s.fields.push_back({std::string(key), {*p, {file, Line(k)}}});
           });
       }
       if (const Value* clipsV = c.Find("clips")) {
@@ -986,7 +1006,8 @@ class Loader {
 
   const LoadOptions& options_;
   Scene* scene_ = nullptr;
-  std::shared_ptr<const Value> owner_;  // the tree being walked, when it is kept
+  std::shared_ptr<const Value> tree_;   // the tree being walked
+  std::shared_ptr<const Value> owner_;  // the same, when it is kept
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
   std::vector<std::string> stack_;  // files being read, to refuse include cycles
   std::unordered_map<std::string, std::string> canonical_;
@@ -1011,7 +1032,7 @@ void ForgetParsedFiles() {
 LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options) {
   ParsedTree doc = ParseYamlText(yaml);
   if (!doc.root) return {nullptr, {file + ":" + std::to_string(doc.errorLine) + ": error: " + doc.error}};
-  return Loader(options).Run(*doc.root, file);
+  return Loader(options).Run(doc.root, file, false);
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
@@ -1022,7 +1043,7 @@ LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
     if (top.error == "cannot read") result = {nullptr, {path + ": error: cannot read the scene file"}};
     else if (!top.error.empty())
       result = {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
-    else result = Loader(options).Run(*top.root, path, top.root);
+    else result = Loader(options).Run(top.root, path, true);
   });
   return result;
 }
@@ -1040,7 +1061,7 @@ std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::st
     return names;
   }
   for (auto& k : sounds->keys)
-    if (k.IsScalar()) names.insert(k.text);
+    if (k.IsScalar()) names.emplace(k.text);
   return names;
 }
 

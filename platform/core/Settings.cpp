@@ -21,10 +21,10 @@ Settings Settings::Load(const std::string& path) {
     std::string where = path + ":" + std::to_string(k.line);
     if (!k.IsScalar()) throw std::runtime_error(where + ": error: a setting's name must be a plain name");
     if (!v.IsScalar() && !v.IsNull())
-      throw std::runtime_error(path + ":" + std::to_string(v.line) + ": error: setting '" + k.text +
+      throw std::runtime_error(path + ":" + std::to_string(v.line) + ": error: setting '" + std::string(k.text) +
                                "' must be a single value");
-    s.values_[k.text] = v.text;
-    s.origins_[k.text] = path + ":" + std::to_string(v.line);
+    s.values_[std::string(k.text)] = std::string(v.text);
+    s.origins_[std::string(k.text)] = path + ":" + std::to_string(v.line);
   }
   return s;
 }

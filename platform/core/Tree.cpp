@@ -2,14 +2,14 @@
 
 #include <yaml.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <iterator>
+#include <algorithm>
+#include <cstring>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+
+#include "platform/core/Content.h"
 
 namespace engine {
 
@@ -19,14 +19,63 @@ const Value* Value::Find(std::string_view key) const {
   return nullptr;
 }
 
-namespace {
-
-std::size_t CountValues(const Value& v) {
-  std::size_t n = 1;
-  for (auto& k : v.keys) n += CountValues(k);
-  for (auto& i : v.items) n += CountValues(i);
-  return n;
+Value* Arena::Place(std::size_t n, const Value* from) {
+  if (n == 0) return nullptr;
+  if (n > valuesFree_) {
+    std::size_t size = std::max(n, valueBlock_);
+    // Raw storage: the values are copied in whole, so nothing is initialised twice.
+    values_.emplace_back(reinterpret_cast<Value*>(new std::byte[size * sizeof(Value)]));
+    valuesNext_ = values_.back().get();
+    valuesFree_ = size;
+    valueBlock_ = std::min<std::size_t>(valueBlock_ * 2, 1 << 16);
+  }
+  Value* at = valuesNext_;
+  if (from) std::memcpy(static_cast<void*>(at), from, n * sizeof(Value));
+  else
+    for (std::size_t i = 0; i < n; ++i) new (at + i) Value();
+  valuesNext_ += n;
+  valuesFree_ -= n;
+  return at;
 }
+
+std::string_view Arena::Text(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > textFree_) {
+    std::size_t size = std::max(text.size(), textBlock_);
+    texts_.emplace_back(new char[size]);
+    textNext_ = texts_.back().get();
+    textFree_ = size;
+    textBlock_ = std::min<std::size_t>(textBlock_ * 2, 1 << 20);
+  }
+  char* at = textNext_;
+  std::memcpy(at, text.data(), text.size());
+  textNext_ += text.size();
+  textFree_ -= text.size();
+  return {at, text.size()};
+}
+
+void Arena::SetList(Value& v, const std::vector<Value>& items) {
+  v.kind = Value::Kind::List;
+  v.items = Values(Place(items.size(), items.data()), static_cast<std::uint32_t>(items.size()), 1);
+  v.keys = {};
+}
+
+void Arena::SetMap(Value& v, const std::vector<Value>& keys, const std::vector<Value>& items) {
+  v.kind = Value::Kind::Map;
+  std::size_t n = std::min(keys.size(), items.size());
+  Value* at = Place(2 * n);
+  for (std::size_t i = 0; i < n; ++i) at[2 * i] = keys[i], at[2 * i + 1] = items[i];
+  v.keys = Values(at, static_cast<std::uint32_t>(n), 2);
+  v.items = Values(at ? at + 1 : nullptr, static_cast<std::uint32_t>(n), 2);
+}
+
+void Arena::Expect(std::size_t bytes) {
+  // About one value for every three bytes of YAML, and never more text than the file.
+  valueBlock_ = std::max<std::size_t>(valueBlock_, bytes / 2);
+  textBlock_ = std::max<std::size_t>(textBlock_, bytes + 1);
+}
+
+namespace {
 
 bool IsNullScalar(const yaml_event_t& e) {
   if (e.data.scalar.style != YAML_PLAIN_SCALAR_STYLE) return false;
@@ -45,6 +94,7 @@ struct Parser {
   yaml_parser_t parser;
   const std::atomic<bool>* cancel;
   const std::string* file = nullptr;
+  std::shared_ptr<Arena> arena = std::make_shared<Arena>();
   ParsedTree result;
 
   explicit Parser(const std::atomic<bool>* c) : cancel(c) { yaml_parser_initialize(&parser); }
@@ -66,42 +116,34 @@ struct Parser {
   // of a file costs heap, not stack; the depth is limited all the same.
   ParsedTree Run() {
     // The collections being read keep their elements on one scratch stack
-    // and take them, in one exactly sized allocation each, when they close.
+    // and take them into the arena, in one block each, when they close. Each
+    // element's count is the values it stands for, aliases expanded.
     struct Open {
       Value value;
       std::size_t first = 0;  // where its elements start on `scratch`
       std::string anchor;
     };
+    struct Anchored {
+      Value value;
+      std::size_t count;
+    };
     std::vector<Open> stack;
     std::vector<Value> scratch;
-    std::map<std::string, std::shared_ptr<const Value>> anchors;
+    std::vector<std::size_t> counts;
+    std::map<std::string, Anchored, std::less<>> anchors;
     std::size_t values = 0, aliased = 0;
     std::optional<Value> doc;
     int documents = 0;
 
     // Places a finished value into the collection being read, or makes it the document.
-    auto place = [&](Value v, const std::string& anchor) {
-      if (!anchor.empty()) anchors[anchor] = std::make_shared<const Value>(v);
-      if (stack.empty()) doc = std::move(v);
-      else scratch.push_back(std::move(v));
-    };
-    auto close = [&](Open& o) {
-      auto from = scratch.begin() + static_cast<std::ptrdiff_t>(o.first);
-      std::size_t n = scratch.size() - o.first;
-      for (auto it = from; it != scratch.end(); ++it) o.value.placeholders |= it->placeholders;
-      if (o.value.IsList()) {
-        o.value.items.reserve(n);
-        std::move(from, scratch.end(), std::back_inserter(o.value.items));
+    auto place = [&](const Value& v, std::size_t count, const std::string& anchor) {
+      if (!anchor.empty()) anchors[anchor] = {v, count};
+      if (stack.empty()) {
+        doc = v;
       } else {
-        o.value.keys.reserve(n / 2);
-        o.value.items.reserve(n / 2);
-        for (auto it = from; it != scratch.end(); ++it) {
-          bool key = ((it - from) & 1) == 0;
-          if (key) o.value.keys.push_back(std::move(*it));
-          else o.value.items.push_back(std::move(*it));
-        }
+        scratch.push_back(v);
+        counts.push_back(count);
       }
-      scratch.erase(from, scratch.end());
     };
 
     for (std::size_t events = 0;; ++events) {
@@ -120,7 +162,8 @@ struct Parser {
       auto anchorOf = [](const yaml_char_t* a) { return a ? std::string(reinterpret_cast<const char*>(a)) : std::string(); };
       switch (e.type) {
         case YAML_STREAM_END_EVENT:
-          result.root = std::make_shared<const Value>(doc ? std::move(*doc) : Value{});
+          arena->root = doc ? *doc : Value{};
+          result.root = RootOf(arena);
           result.includes = std::make_shared<const std::vector<std::string>>(std::move(includes));
           return std::move(result);
         case YAML_DOCUMENT_START_EVENT:
@@ -133,10 +176,10 @@ struct Parser {
           v.file = file;
           if (!IsNullScalar(e)) {
             v.kind = Value::Kind::Scalar;
-            v.text.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
-            if (v.text.find("${") != std::string::npos) result.placeholders = v.placeholders = true;
+            v.text = arena->Text({reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length});
+            if (v.text.find("${") != std::string_view::npos) result.placeholders = v.placeholders = true;
           }
-          place(std::move(v), anchorOf(e.data.scalar.anchor));
+          place(v, 1, anchorOf(e.data.scalar.anchor));
           break;
         }
         case YAML_SEQUENCE_START_EVENT:
@@ -158,22 +201,38 @@ struct Parser {
         case YAML_MAPPING_END_EVENT: {
           Open o = std::move(stack.back());
           stack.pop_back();
-          close(o);
-          if (const Value* inc = o.value.IsMap() ? o.value.Find("include") : nullptr)
-            if (inc->IsScalar() && inc->text.find("${") == std::string::npos) includes.push_back(inc->text);
-          place(std::move(o.value), o.anchor);
+          Value& v = o.value;
+          const std::size_t n = scratch.size() - o.first;
+          std::size_t count = 1;
+          for (std::size_t i = o.first; i < scratch.size(); ++i) {
+            v.placeholders |= scratch[i].placeholders;
+            count += counts[i];
+          }
+          Value* block = arena->Place(n, scratch.data() + o.first);
+          if (v.IsList()) {
+            v.items = Values(block, static_cast<std::uint32_t>(n), 1);
+          } else {
+            v.keys = Values(block, static_cast<std::uint32_t>(n / 2), 2);
+            v.items = Values(block ? block + 1 : nullptr, static_cast<std::uint32_t>(n / 2), 2);
+          }
+          scratch.resize(o.first);
+          counts.resize(o.first);
+          if (const Value* inc = v.IsMap() ? v.Find("include") : nullptr)
+            if (inc->IsScalar() && inc->text.find("${") == std::string_view::npos) includes.emplace_back(inc->text);
+          place(v, count, o.anchor);
           break;
         }
         case YAML_ALIAS_EVENT: {
           auto it = anchors.find(anchorOf(e.data.alias.anchor));
           if (it == anchors.end()) return Fail("unknown alias", line);
-          // An alias is a copy: count what it adds, so nested aliases cannot blow up.
-          std::size_t added = CountValues(*it->second);
+          // An alias shares what it names, but a reader walks it as a copy:
+          // count what it adds, so nested aliases cannot blow up.
+          std::size_t added = it->second.count;
           aliased += added;
           values += added;
           if (aliased > kMaxAliasValues || values > kMaxValues)
             return Fail("aliases expand to more than " + std::to_string(kMaxAliasValues) + " values", line);
-          place(*it->second, "");
+          place(it->second.value, added, "");
           break;
         }
         default:
@@ -185,28 +244,22 @@ struct Parser {
 
 }  // namespace
 
-ParsedTree ParseYamlText(const std::string& text, const std::atomic<bool>* cancel) {
+ParsedTree ParseYamlText(std::string_view text, const std::atomic<bool>* cancel, const std::string* file) {
   Parser p(cancel);
+  p.file = file;
+  p.arena->Expect(text.size());
   yaml_parser_set_input_string(&p.parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   return p.Run();
 }
 
 ParsedTree ParseYamlFile(const std::string& path, const std::atomic<bool>* cancel) {
-  std::error_code ec;
-  ParsedTree t;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  std::optional<std::string> text = Content().Read(path);
+  if (!text) {
+    ParsedTree t;
     t.error = "cannot read";
     return t;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    t.error = "cannot read";
-    return t;
-  }
-  Parser p(cancel);
-  p.file = Intern(path);
-  yaml_parser_set_input_file(&p.parser, f.get());
-  return p.Run();
+  return ParseYamlText(*text, cancel, Intern(path));
 }
 
 }  // namespace engine

@@ -30,7 +30,7 @@ float Number(const std::string& file, const Value& n, const std::string& key, fl
 }
 
 Wave ParseWave(const std::string& file, const Value& n) {
-  std::string w = n.IsScalar() ? n.text : "";
+  std::string w = n.IsScalar() ? std::string(n.text) : "";
   if (w == "sine") return Wave::Sine;
   if (w == "square") return Wave::Square;
   if (w == "saw") return Wave::Saw;
@@ -45,7 +45,7 @@ Layer ParseLayer(const std::string& file, const Value& n) {
   for (std::size_t i = 0; i < n.keys.size(); ++i) {
     const Value &name = n.keys[i], &v = n.items[i];
     if (!name.IsScalar()) Fail(file, name, "a layer key must be a plain name");
-    const std::string& k = name.text;
+    const std::string k(name.text);
     if (k == "wave") l.wave = ParseWave(file, v);
     else if (k == "freq") l.freq = Number(file, v, k, 1, 20000);
     else if (k == "to") l.to = Number(file, v, k, 1, 20000);
@@ -169,8 +169,8 @@ Catalogue Catalogue::FromTree(const engine::ParsedTree& tree, const std::string&
     for (std::size_t j = 0; j < d.keys.size(); ++j) {
       const Value &keyNode = d.keys[j], &value = d.items[j];
       if (!keyNode.IsScalar()) Fail(file, keyNode, "clip " + c.name + ": a key must be a plain name");
-      const std::string& key = keyNode.text;
-      if (key == "file") c.file = value.IsScalar() ? value.text : "";
+      const std::string key(keyNode.text);
+      if (key == "file") c.file = value.IsScalar() ? std::string(value.text) : "";
       else if (key == "gain") c.gain = Number(file, value, key, 0, 4);
       else if (key == "layers") {
         if (!value.IsList() || value.size() == 0)
