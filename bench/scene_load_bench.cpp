@@ -70,7 +70,8 @@ BENCHMARK_CAPTURE(BM_ParseFile, hub, "hub.yaml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseFile, inventory, "inventory.yaml")->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LoadGameSceneCold)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadGameSceneFromTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each round waits for the title's background work: a fixed, small number of rounds.
+BENCHMARK(BM_LoadGameSceneFromTitle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_LoadGameSceneAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

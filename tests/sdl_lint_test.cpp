@@ -26,7 +26,7 @@ TEST(SdlLint, EveryShippedTextFitsItsBox) {
     game.engine->scene()->ForEach([&](engine::Node& n) {
       const engine::Drawable& d = n.drawable;
       if (d.shape != engine::Shape::Text || d.text.empty()) return;
-      const std::string where = n.file + ":" + std::to_string(n.line) + ": " + n.Path() + " \"" + d.text + "\"";
+      const std::string where = std::string(n.file) + ":" + std::to_string(n.line) + ": " + n.Path() + " \"" + d.text + "\"";
       ASSERT_TRUE(n.hasSize) << where << ": a text needs a box (size)";
       const int px = std::max(1, static_cast<int>(std::lround(d.fontSize)));
       TTF_Font* font = fonts.Get(px, d.bold, !fonts.Covers(d.text, d.bold));

@@ -4,6 +4,7 @@
 
 #include "platform/core/Internal.h"
 
+#include <shared_mutex>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace engine {
 class ClassRegistry {
  public:
   static ClassRegistry& Instance();
-  // Registering the same class twice is a no-op.
+  // Registering the same class twice is a no-op. Find may be called from
+  // any thread (scenes are read ahead on a worker); the rest from the game's.
   void Add(const ClassInfo& info);
   void Add(const std::vector<const ClassInfo*>& infos);
   const ClassInfo* Find(std::string_view name) const;
@@ -23,6 +25,7 @@ class ClassRegistry {
   void ResetAllVars() const;
 
  private:
+  mutable std::shared_mutex mutex_;
   std::vector<const ClassInfo*> classes_;
 };
 

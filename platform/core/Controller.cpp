@@ -81,7 +81,10 @@ ClassRegistry& ClassRegistry::Instance() {
 }
 
 void ClassRegistry::Add(const ClassInfo& info) {
-  if (!Find(info.name)) classes_.push_back(&info);
+  std::unique_lock lock(mutex_);
+  for (auto* c : classes_)
+    if (c->name == info.name) return;
+  classes_.push_back(&info);
 }
 
 void ClassRegistry::Add(const std::vector<const ClassInfo*>& infos) {
@@ -89,6 +92,7 @@ void ClassRegistry::Add(const std::vector<const ClassInfo*>& infos) {
 }
 
 const ClassInfo* ClassRegistry::Find(std::string_view name) const {
+  std::shared_lock lock(mutex_);
   for (auto* c : classes_)
     if (c->name == name) return c;
   return nullptr;

@@ -91,11 +91,10 @@ std::vector<std::string> Engine::LoadScene(const std::string& name) {
   std::string path = (fs::path(contentDir_) / "scenes" / (name + ".yaml")).string();
   if (!Content().IsFile(path)) return {path + ": error: no scene named '" + name + "'"};
   LoadOptions options;
-  std::vector<std::string> errors;
   std::string sounds = (fs::path(contentDir_) / "sounds" / "sounds.yaml").string();
-  if (Content().IsFile(sounds)) options.clipNames = ReadClipNames(sounds, &errors);
+  if (Content().IsFile(sounds)) options.catalogue = sounds;
   LoadResult r = LoadSceneFile(path, options);
-  errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+  std::vector<std::string> errors = std::move(r.errors);
   if (r.scene && r.scene->name != name)
     errors.push_back(path + ":1: error: the file names its scene '" + r.scene->name + "', expected '" + name + "'");
   return Start(std::move(r.scene), std::move(errors));

@@ -154,7 +154,7 @@ struct Node {
   Affine Local() const;
 
   // Where the object was declared, for diagnostics.
-  std::string file;
+  std::string_view file;  // an interned path
   int line = 0;
 
   std::string Path() const;

@@ -1,13 +1,12 @@
 #include "platform/core/ParsedFiles.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
+#include "platform/core/Content.h"
 #include "platform/core/SceneLoader.h"
 
 namespace engine {
@@ -48,6 +47,7 @@ void ParsedFiles::StopPreloading() {
     std::lock_guard lock(mutex_);
     cancel_ = true;
     queue_.clear();
+    tasks_.clear();
     worker = std::move(worker_);
   }
   wake_.notify_all();
@@ -63,23 +63,38 @@ void ParsedFiles::Clear() {
   cache_.clear();
 }
 
-void ParsedFiles::PrefetchScene(const std::string& path, const std::function<void()>& meanwhile) {
+void ParsedFiles::PrefetchScene(const std::string& path, const std::vector<std::string>& also,
+                                const std::function<void()>& meanwhile) {
   // A few helper threads share the include graph while this thread goes on
   // with `meanwhile` (a reader of a file still being parsed waits for it, one
   // not yet taken parses it itself), then helps them finish. A thread per
   // file made the load twice as slow on a busy machine.
+  //
+  // Includes are known only once their file is parsed, so the files beside
+  // the scene are parsed meanwhile too, the largest first, after whatever is
+  // known to be needed: a scene's parts are most often there, and the rest
+  // is parsed ahead.
   std::mutex m;
   std::condition_variable more;
   std::set<std::string> seen{path};
-  std::deque<std::string> todo{path};
+  std::deque<std::string> todo{path}, beside;
+  std::vector<std::pair<long long, std::string>> sized;
+  for (auto& f : also)
+    if (seen.insert(f).second) todo.push_back(f);
+  for (auto& f : Content().List(fs::path(path).parent_path().string(), ".yaml"))
+    if (auto v = Content().VersionOf(f); v && !seen.count(f)) sized.push_back({v->second, std::move(f)});
+  std::sort(sized.begin(), sized.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  for (auto& [size, f] : sized)
+    if (seen.insert(f).second) beside.push_back(std::move(f));
   int busy = 0;
   auto work = [&] {
     std::unique_lock lock(m);
     for (;;) {
-      more.wait(lock, [&] { return !todo.empty() || busy == 0; });
-      if (todo.empty()) return;
-      std::string file = std::move(todo.front());
-      todo.pop_front();
+      more.wait(lock, [&] { return !todo.empty() || !beside.empty() || busy == 0; });
+      if (todo.empty() && beside.empty()) return;
+      std::deque<std::string>& from = todo.empty() ? beside : todo;
+      std::string file = std::move(from.front());
+      from.pop_front();
       ++busy;
       lock.unlock();
       std::vector<std::string> found;
@@ -115,13 +130,29 @@ void ParsedFiles::Preload(std::vector<std::string> paths) {
   wake_.notify_one();
 }
 
+void ParsedFiles::Later(Task task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+  if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+  wake_.notify_one();
+}
+
 void ParsedFiles::Work() {
   std::set<std::string> seen;  // this round's files: include cycles end here
   std::unique_lock lock(mutex_);
   while (!cancel_) {
+    if (queue_.empty() && !tasks_.empty()) {
+      Task task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task(cancel_);
+      task = nullptr;  // what it holds goes here, not under the lock
+      lock.lock();
+      continue;
+    }
     if (queue_.empty()) {
       seen.clear();
-      wake_.wait(lock, [this] { return cancel_ || !queue_.empty(); });
+      wake_.wait(lock, [this] { return cancel_ || !queue_.empty() || !tasks_.empty(); });
       continue;
     }
     std::string path = std::move(queue_.front());
@@ -137,11 +168,7 @@ void ParsedFiles::Work() {
 }
 
 std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path, const std::atomic<bool>* cancel) {
-  struct stat st{};
-  Stamp stamp;
-  if (::stat(path.c_str(), &st) == 0)
-    stamp = {static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec,
-             static_cast<long long>(st.st_size)};
+  Stamp stamp = Content().VersionOf(path);
   std::unique_lock lock(mutex_);
   auto it = cache_.find(path);
   if (it != cache_.end() && it->second.first == stamp) return it->second.second;
@@ -163,13 +190,5 @@ std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path
   return result;
 }
 
-void PreloadScenes(const std::string& folder) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().extension() == ".yaml") files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  ParsedFiles::Instance().Preload(std::move(files));
-}
 
 }  // namespace engine

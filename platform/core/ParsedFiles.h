@@ -12,6 +12,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,11 +31,16 @@ class ParsedFiles {
 
   // The parsed file, parsing it now unless it is parsed (or being parsed) already.
   Entry Get(const std::string& path);
-  // Parses a file and every file it includes, on helper threads while
-  // `meanwhile` runs on this one; returns when both are done.
-  void PrefetchScene(const std::string& path, const std::function<void()>& meanwhile = {});
+  // Parses a file, every file it includes and the files in `also`, on
+  // helper threads while `meanwhile` runs on this one; returns when both are done.
+  void PrefetchScene(const std::string& path, const std::vector<std::string>& also = {},
+                     const std::function<void()>& meanwhile = {});
   // Parses these files and what they include on a worker thread while the game goes on.
   void Preload(std::vector<std::string> paths);
+  // Runs `task` on the worker once every file asked for is parsed; the task
+  // should return soon once `cancel` is set.
+  using Task = std::function<void(const std::atomic<bool>& cancel)>;
+  void Later(Task task);
   // Stops the worker at once (a parse under way is abandoned, not awaited).
   // Runs by itself before static destruction; safe to call any number of times.
   void StopPreloading();
@@ -42,10 +48,8 @@ class ParsedFiles {
 
  private:
   ParsedFiles() = default;
-  struct Stamp {
-    long long mtime = 0, size = -1;
-    bool operator==(const Stamp&) const = default;
-  };
+  // What the content source says of the file's version; none when it is not there.
+  using Stamp = std::optional<std::pair<long long, long long>>;
   std::shared_future<Entry> Slot(const std::string& path, const std::atomic<bool>* cancel);
   void Work();
 
@@ -55,6 +59,7 @@ class ParsedFiles {
   // The preload worker.
   std::condition_variable wake_;
   std::deque<std::string> queue_;
+  std::deque<Task> tasks_;
   std::thread worker_;
   std::atomic<bool> cancel_{false};
 };

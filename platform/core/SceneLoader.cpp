@@ -13,6 +13,7 @@
 
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Content.h"
 #include "platform/core/ParsedFiles.h"
 #include "platform/core/Tree.h"
 
@@ -32,8 +33,9 @@ constexpr std::size_t kIndexedSiblings = 16;
 // Deeper chains of included files are refused before they can exhaust the stack.
 constexpr std::size_t kMaxIncludeDepth = 64;
 
+// `file` is an interned path: it outlives the load.
 struct Where {
-  std::string file;
+  std::string_view file;
   int line = 0;
 };
 
@@ -100,53 +102,79 @@ void KeepInstance(const Value& item, std::shared_ptr<const Value> owner, std::sh
 
 class Loader {
  public:
-  explicit Loader(const LoadOptions& o) : options_(o) {}
+  Loader() = default;
 
-  // `keep`: `tree` lives as long as the process's caches, and the instances
-  // of its includes are kept for the next load.
-  LoadResult Run(const std::shared_ptr<const Value>& tree, const std::string& file, bool keep) {
+  // The objects of a scene and what they name, read from its trees: no
+  // controller is made, so this may run on any thread. `keep`: `tree` lives
+  // as long as the process's caches, and the instances of its includes are
+  // kept for the next load. `cancel`, when set, stops it early.
+  void Build(const std::shared_ptr<const Value>& tree, const std::string& file, bool keep,
+             const std::atomic<bool>* cancel = nullptr) {
+    cancel_ = cancel;
     const Value& doc = *tree;
-    tree_ = tree;
+    tree_ = top_ = tree;
+    topFile_ = file;
     if (keep) owner_ = tree;
-    auto scene = std::make_unique<Scene>();
+    const std::string& path = InternPath(file);
     if (!doc.IsMap()) {
-      Error({file, Line(doc)}, "a scene file must be a mapping with 'scene' and 'root'");
-      return Finish(nullptr);
+      Error({path, Line(doc)}, "a scene file must be a mapping with 'scene' and 'root'");
+      return;
     }
-    ForKeys(doc, file, [&](std::string_view key, const Value& k, const Value&) {
-      if (key != "scene"sv && key != "root"sv) Error({file, Line(k)}, "unknown key '" + std::string(key) + "'");
+    ForKeys(doc, path, [&](std::string_view key, const Value& k, const Value&) {
+      if (key != "scene"sv && key != "root"sv) Error({path, Line(k)}, "unknown key '" + std::string(key) + "'");
     });
     const Value* name = doc.Find("scene");
     const Value* root = doc.Find("root");
-    if (!name || !name->IsScalar()) Error({file, Line(doc)}, "missing 'scene: NAME'");
+    auto scene = std::make_unique<Scene>();
+    if (!name || !name->IsScalar()) Error({path, Line(doc)}, "missing 'scene: NAME'");
     else scene->name = name->text;
     scene->root = std::make_unique<Node>();
-    scene->root->file = file;
+    scene->root->file = path;
     if (!root || !root->IsMap()) {
-      Error({file, Line(doc)}, "missing 'root:' object");
-      return Finish(nullptr);
+      Error({path, Line(doc)}, "missing 'root:' object");
+      return;
     }
-    stack_.push_back(Canonical(file));
-    ParseNode(*root, *scene->root, file, true);
-    scene_ = scene.get();
+    stack_.push_back(Canonical(path));
+    ParseNode(*root, *scene->root, path, true);
+    scene_ = std::move(scene);
+  }
+
+  // Whether the build was stopped, ended in errors, or read a file that has changed since.
+  bool Stale() const {
+    if (Cancelled() || !errors_.empty() || !scene_) return true;
+    if (ParsedFiles::Instance().Get(topFile_).root != top_) return true;
+    for (auto& [path, entry] : parsed_)
+      if (ParsedFiles::Instance().Get(path).root != entry.root) return true;
+    return false;
+  }
+
+  // Makes the controllers and resolves what the objects name: on the game's thread.
+  LoadResult Complete(const LoadOptions& options) {
+    LoadOptions withCatalogue;
+    if (!options.catalogue.empty()) {
+      // Its errors come first: they may explain the unknown clips below.
+      std::vector<std::string> errors;
+      withCatalogue.clipNames = ReadClipNames(options.catalogue, &errors);
+      withCatalogue.clipNames.insert(options.clipNames.begin(), options.clipNames.end());
+      errors_.insert(errors_.begin(), errors.begin(), errors.end());
+    }
+    if (!scene_) return Finish(nullptr);
+    options_ = options.catalogue.empty() ? &options : &withCatalogue;
     Resolve();
-    return Finish(errors_.empty() ? std::move(scene) : nullptr);
+    return Finish(errors_.empty() ? std::move(scene_) : nullptr);
   }
 
   void Error(const Where& w, const std::string& what) {
-    errors_.push_back(w.file + ":" + std::to_string(w.line) + ": error: " + what);
+    errors_.push_back(std::string(w.file) + ":" + std::to_string(w.line) + ": error: " + what);
   }
 
  private:
   static int Line(const Value& n) { return n.line; }
-  // Remembered: a part instantiated many times costs its path lookups once.
+  // The same file however its includes spell it ("parts/../a.yaml"), found
+  // from the path alone; a cycle through links ends at the depth limit.
   const std::string& Canonical(const std::string& f) {
     auto [it, fresh] = canonical_.try_emplace(f);
-    if (fresh) {
-      std::error_code ec;
-      auto c = fs::weakly_canonical(f, ec);
-      it->second = ec ? f : c.string();
-    }
+    if (fresh) it->second = fs::path(f).lexically_normal().string();
     return it->second;
   }
 
@@ -157,7 +185,11 @@ class Loader {
     return it->second;
   }
 
-  LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
+  LoadResult Finish(std::unique_ptr<Scene> s) {
+    if (!s && errors_.empty()) errors_.push_back("the scene could not be read");
+    return {std::move(s), std::move(errors_)};
+  }
+  bool Cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
   // Calls fn(key, keyValue, value) for each entry of a mapping whose key is a
   // plain name; any other key is an error.
@@ -267,6 +299,7 @@ class Loader {
       return;
     }
     for (auto& item : list.items) {
+      if (Cancelled()) return;
       if (item.IsMap() && item.Find("include")) {
         Include(item, parent, file);
         continue;
@@ -427,7 +460,7 @@ class Loader {
       });
       if (!ok) return;
     }
-    const std::string& path = params.file;
+    const std::string& path = InternPath(params.file);
     if (stack_.size() > kMaxIncludeDepth) {
       Error({file, Line(item)}, "includes nested more than " + std::to_string(kMaxIncludeDepth) + " files deep");
       return;
@@ -916,7 +949,7 @@ class Loader {
           Error(s.clipsAt, info->name + " plays no sounds; it takes no 'clips'");
         } else {
           for (auto& c : *s.clips)
-            if (!options_.clipNames.empty() && !options_.clipNames.count(c))
+            if (!options_->clipNames.empty() && !options_->clipNames.count(c))
               Error(s.clipsAt, "unknown clip '" + c + "' (not in the sound catalogue)");
           if (s.clips->size() < clipsField->clipsNeeded)
             Error(s.clipsAt, info->name + " plays clip " + std::to_string(clipsField->clipsNeeded - 1) +
@@ -1004,8 +1037,11 @@ class Loader {
     return false;
   }
 
-  const LoadOptions& options_;
-  Scene* scene_ = nullptr;
+  const LoadOptions* options_ = nullptr;
+  const std::atomic<bool>* cancel_ = nullptr;
+  std::unique_ptr<Scene> scene_;
+  std::shared_ptr<const Value> top_;    // the scene file's tree
+  std::string topFile_;
   std::shared_ptr<const Value> tree_;   // the tree being walked
   std::shared_ptr<const Value> owner_;  // the same, when it is kept
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
@@ -1023,27 +1059,93 @@ class Loader {
 
 }  // namespace
 
+// Scenes built ahead on the preload worker, each taken by the next load of
+// its file: the game scene is ready by the time the title is left.
+struct Prepared {
+  std::mutex mutex;
+  bool on = false;  // scenes are being prepared in this process
+  std::map<std::string, std::unique_ptr<Loader>> ready;  // by path
+};
+Prepared& Ahead() {
+  // Never destroyed: the worker may still reach it while the process exits.
+  static auto* p = new Prepared;
+  return *p;
+}
+
+void Prepare(const std::string& path) {
+  ParsedFiles::Instance().Later([path](const std::atomic<bool>& cancel) {
+    ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
+    // Only scenes; the files they include are prepared as parts of them.
+    if (!top.root || !top.root->IsMap() || !top.root->Find("scene") || !top.root->Find("root")) return;
+    auto loader = std::make_unique<Loader>();
+    loader->Build(top.root, path, true, &cancel);
+    if (loader->Stale()) return;
+    Prepared& p = Ahead();
+    std::lock_guard lock(p.mutex);
+    if (p.on) p.ready[path] = std::move(loader);
+  });
+}
+
 void ForgetParsedFiles() {
+  ParsedFiles::Instance().StopPreloading();
+  {
+    Prepared& p = Ahead();
+    std::lock_guard lock(p.mutex);
+    p.on = false;
+    p.ready.clear();
+  }
   ParsedFiles::Instance().Clear();
   std::lock_guard lock(g_instancesMutex);
   g_instances.clear();
 }
 
+void PreloadScenes(const std::string& folder) {
+  std::vector<std::string> files = Content().List(folder, ".yaml");
+  {
+    Prepared& p = Ahead();
+    std::lock_guard lock(p.mutex);
+    p.on = true;
+  }
+  ParsedFiles::Instance().Preload(files);
+  for (auto& f : files) Prepare(f);
+}
+
 LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options) {
   ParsedTree doc = ParseYamlText(yaml);
   if (!doc.root) return {nullptr, {file + ":" + std::to_string(doc.errorLine) + ": error: " + doc.error}};
-  return Loader(options).Run(doc.root, file, false);
+  Loader loader;
+  loader.Build(doc.root, file, false);
+  return loader.Complete(options);
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
+  std::unique_ptr<Loader> ready;
+  {
+    Prepared& p = Ahead();
+    std::lock_guard lock(p.mutex);
+    if (auto it = p.ready.find(path); it != p.ready.end()) {
+      ready = std::move(it->second);
+      p.ready.erase(it);
+    }
+    // Ready again for the next time, while the game goes on.
+    if (p.on) Prepare(path);
+  }
+  if (ready && !ready->Stale()) return ready->Complete(options);
   LoadResult result;
   // The scene is read while the files it includes are still being parsed.
-  ParsedFiles::Instance().PrefetchScene(path, [&] {
+  std::vector<std::string> also;
+  if (!options.catalogue.empty()) also.push_back(options.catalogue);
+  ParsedFiles::Instance().PrefetchScene(path, also, [&] {
     ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
-    if (top.error == "cannot read") result = {nullptr, {path + ": error: cannot read the scene file"}};
-    else if (!top.error.empty())
+    if (top.error == "cannot read") {
+      result = {nullptr, {path + ": error: cannot read the scene file"}};
+    } else if (!top.error.empty()) {
       result = {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
-    else result = Loader(options).Run(top.root, path, true);
+    } else {
+      Loader loader;
+      loader.Build(top.root, path, true);
+      result = loader.Complete(options);
+    }
   });
   return result;
 }

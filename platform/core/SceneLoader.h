@@ -21,6 +21,9 @@ struct LoadResult {
 struct LoadOptions {
   // Clip names a clip list may use; empty: any name.
   std::set<std::string> clipNames;
+  // A sound catalogue whose clip names are added to those: read by the
+  // load, while the scene's files are parsed.
+  std::string catalogue;
 };
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options);

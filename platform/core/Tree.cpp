@@ -75,19 +75,20 @@ void Arena::Expect(std::size_t bytes) {
   textBlock_ = std::max<std::size_t>(textBlock_, bytes + 1);
 }
 
+const std::string& InternPath(const std::string& path) {
+  // Never destroyed: objects torn down during exit still name their files.
+  static auto* mutex = new std::mutex;
+  static auto* names = new std::set<std::string, std::less<>>;
+  std::lock_guard lock(*mutex);
+  return *names->insert(path).first;
+}
+
 namespace {
 
 bool IsNullScalar(const yaml_event_t& e) {
   if (e.data.scalar.style != YAML_PLAIN_SCALAR_STYLE) return false;
   std::string_view t(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
   return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
-}
-
-const std::string* Intern(const std::string& path) {
-  static std::mutex mutex;
-  static std::set<std::string> names;
-  std::lock_guard lock(mutex);
-  return &*names.insert(path).first;
 }
 
 struct Parser {
@@ -259,7 +260,7 @@ ParsedTree ParseYamlFile(const std::string& path, const std::atomic<bool>* cance
     t.error = "cannot read";
     return t;
   }
-  return ParseYamlText(*text, cancel, Intern(path));
+  return ParseYamlText(*text, cancel, &InternPath(path));
 }
 
 }  // namespace engine

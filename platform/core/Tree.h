@@ -139,6 +139,10 @@ inline constexpr std::size_t kMaxDepth = 200;
 inline constexpr std::size_t kMaxValues = 2'000'000;
 inline constexpr std::size_t kMaxAliasValues = 100'000;
 
+// The one copy of a file's path, kept for the life of the process: objects
+// and values name their file by it.
+const std::string& InternPath(const std::string& path);
+
 // YAML (libyaml) into a tree; `cancel`, when set, stops the parse early with
 // the error "cancelled". `file`, when given, is recorded in every value.
 ParsedTree ParseYamlText(std::string_view text, const std::atomic<bool>* cancel = nullptr,
