@@ -1,14 +1,13 @@
 // Loading the game scene headless, up to its first frame.
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include <benchmark/benchmark.h>
 
 #include "Scripts/Controllers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/ParsedFiles.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/Tree.h"
 #include "platform/prefs/FilePrefsStore.h"
@@ -17,7 +16,7 @@ namespace {
 
 enum class Start {
   Cold,       // nothing parsed yet in this process
-  FromTitle,  // the title was up for a moment: its background parse has run
+  FromTitle,  // the title was up long enough for its background work to end
   Again,      // the game scene was loaded before (a return from the title)
 };
 
@@ -37,7 +36,7 @@ void LoadToFirstFrame(benchmark::State& state, Start start) {
         state.SkipWithError("Opening does not load");
         break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      engine::ParsedFiles::Instance().WaitIdle();
     }
     state.ResumeTiming();
     auto errors = e->LoadScene("Maine01");
@@ -70,8 +69,7 @@ BENCHMARK_CAPTURE(BM_ParseFile, hub, "hub.yaml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseFile, inventory, "inventory.yaml")->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LoadGameSceneCold)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Each round waits for the title's background work: a fixed, small number of rounds.
-BENCHMARK(BM_LoadGameSceneFromTitle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LoadGameSceneFromTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGameSceneAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

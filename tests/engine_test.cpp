@@ -1,10 +1,14 @@
 // The engine core: animations and their events, taps, covers and masks,
 // delayed calls, requests made during dispatch.
 
+#include <map>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Content.h"
+#include "platform/core/ParsedFiles.h"
 #include "tests/support/Probe.h"
 #include "tests/support/TestSupport.h"
 
@@ -280,6 +284,68 @@ TEST_F(EngineTest, TheEngineAsksTheInstalledContentSourceWhetherASceneIsThere) {
   ASSERT_FALSE(empty.asked.empty());
   EXPECT_NE(empty.asked[0].find("Opening.yaml"), std::string::npos);
   EXPECT_TRUE(game.engine->LoadScene("Opening").empty());
+}
+
+// Content that is nowhere on disk.
+struct InMemory : engine::ContentSource {
+  std::map<std::string, std::pair<std::string, long long>> files;  // text, version
+  std::optional<std::string> Read(const std::string& p) const override {
+    auto it = files.find(p);
+    return it == files.end() ? std::nullopt : std::optional(it->second.first);
+  }
+  bool IsFile(const std::string& p) const override { return files.count(p) > 0; }
+  std::optional<Version> VersionOf(const std::string& p) const override {
+    auto it = files.find(p);
+    return it == files.end() ? std::nullopt : std::optional(Version{it->second.second, 0});
+  }
+  std::vector<std::string> List(const std::string& folder, const std::string& suffix) const override {
+    std::vector<std::string> out;
+    for (auto& [p, f] : files)
+      if (p.rfind(folder + "/", 0) == 0 && p.find('/', folder.size() + 1) == std::string::npos &&
+          p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0)
+        out.push_back(p);
+    return out;
+  }
+};
+
+TEST(ContentSource, TheCoreReadsScenesTheirPartsAndTheSoundCatalogueOnlyThroughIt) {
+  InMemory memory;
+  memory.files["/in-memory/scenes/Main.yaml"] = {
+      "scene: Main\nroot:\n  children:\n    - include: parts/sign.yaml\n      with: { text: hello }\n", 1};
+  memory.files["/in-memory/scenes/parts/sign.yaml"] = {
+      "name: sign\nsize: [100, 40]\ndraw: { shape: text, text: \"${text}\" }\n"
+      "controllers: [{ class: Probe, clips: [knock, knock] }]\n", 1};
+  memory.files["/in-memory/sounds/sounds.yaml"] = {"sounds:\n  tick: { file: tick.wav }\n", 1};
+  struct Installed {
+    explicit Installed(const engine::ContentSource* source) { engine::SetContent(source); }
+    ~Installed() {
+      engine::ParsedFiles::Instance().StopPreloading();  // nothing reads it after the test
+      engine::SetContent(nullptr);
+    }
+  } installed(&memory);
+  engine::ClassRegistry::Instance().Add(Probe::Info());
+  engine::Settings s;
+  s.Set("content", "/in-memory");
+  for (bool preload : {false, true}) {
+    s.Set("preload", preload ? "true" : "false");
+    TestGame game("", s);
+    // The catalogue is read from the source: it has no clip "knock".
+    auto errors = game.engine->LoadScene("Main");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("unknown clip 'knock'"), std::string::npos) << errors[0];
+    memory.files["/in-memory/sounds/sounds.yaml"] = {"sounds:\n  knock: { file: knock.wav }\n", 2};
+    ASSERT_EQ(game.engine->LoadScene("Main"), std::vector<std::string>{});
+    EXPECT_EQ(game.Node("/sign").drawable.text, "hello");
+    // A part changed in the source is read again.
+    memory.files["/in-memory/scenes/parts/sign.yaml"].first.replace(0, 0, "# changed\n");
+    memory.files["/in-memory/scenes/parts/sign.yaml"].second = 2;
+    ASSERT_EQ(game.engine->LoadScene("Main"), std::vector<std::string>{});
+    EXPECT_EQ(game.Node("/sign").line, 2);
+    engine::ParsedFiles::Instance().StopPreloading();
+    memory.files["/in-memory/sounds/sounds.yaml"] = {"sounds:\n  tick: { file: tick.wav }\n", 3};
+    memory.files["/in-memory/scenes/parts/sign.yaml"].first.erase(0, 10);
+    memory.files["/in-memory/scenes/parts/sign.yaml"].second = 3;
+  }
 }
 
 TEST_F(EngineTest, SoundsNameTheirControllerAndClip) {

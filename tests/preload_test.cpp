@@ -1,5 +1,6 @@
 // The background parse of the other scenes never outlives the process's
-// end and never holds it up.
+// end and never holds it up; a scene built ahead is the scene a load would
+// have read.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 
 #include "platform/core/ParsedFiles.h"
 #include "platform/core/SceneLoader.h"
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 
@@ -104,6 +107,74 @@ TEST(Preload, RunsThatEndWhileTheOtherScenesAreParsedExitCleanly) {
   }
   posix_spawn_file_actions_destroy(&quiet);
   EXPECT_EQ(failures, 0);
+  fs::remove_all(dir);
+}
+
+// What a player could tell apart in two loads of a scene: every object with
+// its state, drawing, taps, animation and controllers.
+std::string Describe(const engine::Node& n) {
+  std::ostringstream out;
+  out << n.Path() << " " << n.active << " " << n.position.x << "," << n.position.y << " " << n.size.x << "x"
+      << n.size.y << " " << n.rotation << " " << n.alpha << " " << n.drawable.text << " taps " << n.tap.size();
+  for (auto& a : n.tap) out << " " << static_cast<int>(a.kind) << (a.handler ? a.handler->name : "");
+  if (n.animation) out << " anim " << n.animation->length << "/" << n.animation->tracks.size() << "/" << n.animation->events.size();
+  for (auto* h : n.controllers) out << " " << h->Label();
+  out << "\n";
+  for (auto& c : n.children) out << Describe(*c);
+  return out.str();
+}
+
+engine::Settings WithPreload(bool on) {
+  engine::Settings s;
+  s.Set("content", ESCAPE_CONTENT_DIR);
+  s.Set("preload", on ? "true" : "false");
+  return s;
+}
+
+TEST(Prepared, TheGameSceneBuiltAheadIsTheSceneReadAtLoadTime) {
+  engine::ForgetParsedFiles();
+  testing_support::TestGame ahead("", WithPreload(true));
+  ASSERT_TRUE(ahead.engine->LoadScene("Opening").empty());
+  engine::ParsedFiles::Instance().WaitIdle();  // the title was up a while
+  ASSERT_TRUE(ahead.engine->LoadScene("Maine01").empty());
+  std::string built = Describe(*ahead.engine->scene()->root);
+
+  engine::ForgetParsedFiles();
+  testing_support::TestGame read("", WithPreload(false));
+  ASSERT_TRUE(read.engine->LoadScene("Maine01").empty());
+  EXPECT_EQ(built, Describe(*read.engine->scene()->root));
+  EXPECT_GT(built.size(), 100000u);  // the whole game scene, not an empty one
+}
+
+TEST(Prepared, ASceneBuiltAheadIsNotUsedOnceOneOfItsFilesChanges) {
+  fs::path dir = TempDir("prepared-change");
+  fs::create_directories(dir / "scenes" / "parts");
+  auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / "scenes" / name) << text; };
+  auto main = [](const std::string& text) {
+    return "scene: Main\nroot:\n  children:\n    - include: parts/sign.yaml\n      with: { text: " + text + " }\n";
+  };
+  auto sign = [](const std::string& suffix) {
+    return "name: sign\nsize: [100, 40]\ndraw: { shape: text, text: \"${text}" + suffix + "\" }\n";
+  };
+  write("Main.yaml", main("one"));
+  write("parts/sign.yaml", sign(""));
+  engine::Settings s = WithPreload(true);
+  s.Set("content", dir.string());
+  testing_support::TestGame game("", s);
+  ASSERT_TRUE(game.engine->LoadScene("Main").empty());
+  EXPECT_EQ(game.Node("/sign").drawable.text, "one");
+  // Each time the scene is built ahead from the files as they stand, then
+  // one of them changes (in size too, so that it shows within one tick of
+  // the file system's clock).
+  engine::ParsedFiles::Instance().WaitIdle();
+  write("parts/sign.yaml", sign("!"));
+  ASSERT_TRUE(game.engine->LoadScene("Main").empty());
+  EXPECT_EQ(game.Node("/sign").drawable.text, "one!");
+  engine::ParsedFiles::Instance().WaitIdle();
+  write("Main.yaml", main("three"));
+  ASSERT_TRUE(game.engine->LoadScene("Main").empty());
+  EXPECT_EQ(game.Node("/sign").drawable.text, "three!");
+  engine::ParsedFiles::Instance().StopPreloading();
   fs::remove_all(dir);
 }
 

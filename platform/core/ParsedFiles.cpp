@@ -51,6 +51,7 @@ void ParsedFiles::StopPreloading() {
     worker = std::move(worker_);
   }
   wake_.notify_all();
+  idle_.notify_all();
   if (worker.joinable()) worker.join();
   std::lock_guard lock(mutex_);
   cancel_ = false;
@@ -137,6 +138,11 @@ void ParsedFiles::Later(Task task) {
   wake_.notify_one();
 }
 
+void ParsedFiles::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return !worker_.joinable() || cancel_ || (queue_.empty() && tasks_.empty() && !busy_); });
+}
+
 void ParsedFiles::Work() {
   std::set<std::string> seen;  // this round's files: include cycles end here
   std::unique_lock lock(mutex_);
@@ -144,25 +150,30 @@ void ParsedFiles::Work() {
     if (queue_.empty() && !tasks_.empty()) {
       Task task = std::move(tasks_.front());
       tasks_.pop_front();
+      busy_ = true;
       lock.unlock();
       task(cancel_);
       task = nullptr;  // what it holds goes here, not under the lock
       lock.lock();
+      busy_ = false;
       continue;
     }
     if (queue_.empty()) {
       seen.clear();
+      idle_.notify_all();
       wake_.wait(lock, [this] { return cancel_ || !queue_.empty() || !tasks_.empty(); });
       continue;
     }
     std::string path = std::move(queue_.front());
     queue_.pop_front();
     if (!seen.insert(path).second) continue;
+    busy_ = true;
     lock.unlock();
     Entry e = Slot(path, &cancel_).get();
     std::vector<std::string> found;
     CollectIncludes(e, path, found);
     lock.lock();
+    busy_ = false;
     for (auto& f : found) queue_.push_back(std::move(f));
   }
 }

@@ -41,6 +41,8 @@ class ParsedFiles {
   // should return soon once `cancel` is set.
   using Task = std::function<void(const std::atomic<bool>& cancel)>;
   void Later(Task task);
+  // Returns once the worker has nothing left to do (or is stopped).
+  void WaitIdle();
   // Stops the worker at once (a parse under way is abandoned, not awaited).
   // Runs by itself before static destruction; safe to call any number of times.
   void StopPreloading();
@@ -57,7 +59,8 @@ class ParsedFiles {
   std::map<std::string, std::pair<Stamp, std::shared_future<Entry>>> cache_;
 
   // The preload worker.
-  std::condition_variable wake_;
+  std::condition_variable wake_, idle_;
+  bool busy_ = false;  // the worker is parsing or running a task
   std::deque<std::string> queue_;
   std::deque<Task> tasks_;
   std::thread worker_;
