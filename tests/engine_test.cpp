@@ -2,6 +2,7 @@
 // delayed calls, requests made during dispatch.
 
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -286,19 +287,28 @@ TEST_F(EngineTest, TheEngineAsksTheInstalledContentSourceWhetherASceneIsThere) {
   EXPECT_TRUE(game.engine->LoadScene("Opening").empty());
 }
 
-// Content that is nowhere on disk.
+// Content that is nowhere on disk; the loader's helper threads read it too.
 struct InMemory : engine::ContentSource {
-  std::map<std::string, std::pair<std::string, long long>> files;  // text, version
+  void Put(const std::string& path, const std::string& text, long long version) {
+    std::lock_guard lock(mutex);
+    files[path] = {text, version};
+  }
   std::optional<std::string> Read(const std::string& p) const override {
+    std::lock_guard lock(mutex);
     auto it = files.find(p);
     return it == files.end() ? std::nullopt : std::optional(it->second.first);
   }
-  bool IsFile(const std::string& p) const override { return files.count(p) > 0; }
+  bool IsFile(const std::string& p) const override {
+    std::lock_guard lock(mutex);
+    return files.count(p) > 0;
+  }
   std::optional<Version> VersionOf(const std::string& p) const override {
+    std::lock_guard lock(mutex);
     auto it = files.find(p);
     return it == files.end() ? std::nullopt : std::optional(Version{it->second.second, 0});
   }
   std::vector<std::string> List(const std::string& folder, const std::string& suffix) const override {
+    std::lock_guard lock(mutex);
     std::vector<std::string> out;
     for (auto& [p, f] : files)
       if (p.rfind(folder + "/", 0) == 0 && p.find('/', folder.size() + 1) == std::string::npos &&
@@ -306,16 +316,15 @@ struct InMemory : engine::ContentSource {
         out.push_back(p);
     return out;
   }
+  mutable std::mutex mutex;
+  std::map<std::string, std::pair<std::string, long long>> files;  // text, version
 };
 
 TEST(ContentSource, TheCoreReadsScenesTheirPartsAndTheSoundCatalogueOnlyThroughIt) {
+  const std::string main = "scene: Main\nroot:\n  children:\n    - include: parts/sign.yaml\n      with: { text: hello }\n";
+  const std::string sign = "name: sign\nsize: [100, 40]\ndraw: { shape: text, text: \"${text}\" }\n"
+                           "controllers: [{ class: Probe, clips: [knock, knock] }]\n";
   InMemory memory;
-  memory.files["/in-memory/scenes/Main.yaml"] = {
-      "scene: Main\nroot:\n  children:\n    - include: parts/sign.yaml\n      with: { text: hello }\n", 1};
-  memory.files["/in-memory/scenes/parts/sign.yaml"] = {
-      "name: sign\nsize: [100, 40]\ndraw: { shape: text, text: \"${text}\" }\n"
-      "controllers: [{ class: Probe, clips: [knock, knock] }]\n", 1};
-  memory.files["/in-memory/sounds/sounds.yaml"] = {"sounds:\n  tick: { file: tick.wav }\n", 1};
   struct Installed {
     explicit Installed(const engine::ContentSource* source) { engine::SetContent(source); }
     ~Installed() {
@@ -326,25 +335,26 @@ TEST(ContentSource, TheCoreReadsScenesTheirPartsAndTheSoundCatalogueOnlyThroughI
   engine::ClassRegistry::Instance().Add(Probe::Info());
   engine::Settings s;
   s.Set("content", "/in-memory");
+  long long version = 0;
   for (bool preload : {false, true}) {
+    ++version;
+    memory.Put("/in-memory/scenes/Main.yaml", main, version);
+    memory.Put("/in-memory/scenes/parts/sign.yaml", sign, version);
+    memory.Put("/in-memory/sounds/sounds.yaml", "sounds:\n  tick: { file: tick.wav }\n", version);
     s.Set("preload", preload ? "true" : "false");
     TestGame game("", s);
     // The catalogue is read from the source: it has no clip "knock".
     auto errors = game.engine->LoadScene("Main");
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("unknown clip 'knock'"), std::string::npos) << errors[0];
-    memory.files["/in-memory/sounds/sounds.yaml"] = {"sounds:\n  knock: { file: knock.wav }\n", 2};
+    memory.Put("/in-memory/sounds/sounds.yaml", "sounds:\n  knock: { file: knock.wav }\n", ++version);
     ASSERT_EQ(game.engine->LoadScene("Main"), std::vector<std::string>{});
     EXPECT_EQ(game.Node("/sign").drawable.text, "hello");
     // A part changed in the source is read again.
-    memory.files["/in-memory/scenes/parts/sign.yaml"].first.replace(0, 0, "# changed\n");
-    memory.files["/in-memory/scenes/parts/sign.yaml"].second = 2;
+    memory.Put("/in-memory/scenes/parts/sign.yaml", "# changed\n" + sign, ++version);
     ASSERT_EQ(game.engine->LoadScene("Main"), std::vector<std::string>{});
     EXPECT_EQ(game.Node("/sign").line, 2);
     engine::ParsedFiles::Instance().StopPreloading();
-    memory.files["/in-memory/sounds/sounds.yaml"] = {"sounds:\n  tick: { file: tick.wav }\n", 3};
-    memory.files["/in-memory/scenes/parts/sign.yaml"].first.erase(0, 10);
-    memory.files["/in-memory/scenes/parts/sign.yaml"].second = 3;
   }
 }
 

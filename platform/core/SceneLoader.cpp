@@ -27,6 +27,15 @@ using namespace std::string_view_literals;
 // Lengths and positions beyond this are mistakes: the canvas is 720 x 1280.
 constexpr float kFar = 100000;
 
+// A name's entry in a table of names. Tables are constant arrays: they
+// outlive everything, even a scene built on the worker while the process exits.
+template <class E, std::size_t N>
+std::optional<E> Lookup(const std::pair<std::string_view, E> (&table)[N], std::string_view name) {
+  for (auto& [n, e] : table)
+    if (n == name) return e;
+  return std::nullopt;
+}
+
 // Siblings beyond this many are found by name through an index.
 constexpr std::size_t kIndexedSiblings = 16;
 
@@ -652,9 +661,9 @@ class Loader {
       Error({file, Line(d)}, "'draw' must be a mapping with a 'shape'");
       return;
     }
-    static const std::map<std::string, Shape> kShapes = {{"rect", Shape::Rect},       {"ellipse", Shape::Ellipse},
-                                                          {"polygon", Shape::Polygon}, {"line", Shape::Line},
-                                                          {"text", Shape::Text},       {"image", Shape::Image}};
+    static constexpr std::pair<std::string_view, Shape> kShapes[] = {
+        {"rect", Shape::Rect}, {"ellipse", Shape::Ellipse}, {"polygon", Shape::Polygon},
+        {"line", Shape::Line}, {"text", Shape::Text},       {"image", Shape::Image}};
     Drawable& dr = n.drawable;
     std::string shape;
     ForKeys(d, file, [&](std::string_view key, const Value& k, const Value& v) {
@@ -701,11 +710,12 @@ class Loader {
         Error({file, Line(k)}, "unknown drawing key '" + std::string(key) + "'");
       }
     });
-    if (!kShapes.count(shape)) {
+    auto found = Lookup(kShapes, shape);
+    if (!found) {
       Error({file, Line(d)}, "'draw' needs a shape: rect, ellipse, polygon, line, text or image");
       return;
     }
-    dr.shape = kShapes.at(shape);
+    dr.shape = *found;
     bool needsPoints = dr.shape == Shape::Polygon || dr.shape == Shape::Line;
     if (needsPoints && dr.points.size() < 2) Error({file, Line(d)}, "a polygon or line needs at least two points");
     if (!needsPoints && !n.hasSize) Error({file, Line(d)}, "a " + shape + " fills the object's rectangle and needs a 'size'");
@@ -785,16 +795,17 @@ class Loader {
           continue;
         }
         Track tr;
-        static const std::map<std::string, Prop> kProps = {
+        static constexpr std::pair<std::string_view, Prop> kProps[] = {
             {"x", Prop::X},           {"y", Prop::Y},           {"alpha", Prop::Alpha},      {"scale", Prop::Scale},
             {"scalex", Prop::ScaleX}, {"scaley", Prop::ScaleY}, {"rotation", Prop::Rotation}};
         const Value* propV = t.Find("prop");
-        auto prop = propV ? Scalar<std::string>(*propV, file, "a property") : std::nullopt;
-        if (!prop || !kProps.count(*prop)) {
+        auto name = propV ? Scalar<std::string>(*propV, file, "a property") : std::nullopt;
+        auto prop = name ? Lookup(kProps, *name) : std::nullopt;
+        if (!prop) {
           Error({file, Line(t)}, "a track's prop is x, y, alpha, scale, scalex, scaley or rotation");
           continue;
         }
-        tr.prop = kProps.at(*prop);
+        tr.prop = *prop;
         const Value* keys = t.Find("keys");
         if (!keys || !keys->IsList() || keys->size() == 0) {
           Error({file, Line(t)}, "a track needs keys: [[time, value], ...]");
@@ -812,12 +823,13 @@ class Loader {
           key.time = *tm;
           key.value = *v;
           if (k.size() == 3) {
-            static const std::map<std::string, Ease> kEase = {{"linear", Ease::Linear}, {"in", Ease::In},
-                                                               {"out", Ease::Out},       {"inout", Ease::InOut},
-                                                               {"step", Ease::Step}};
+            static constexpr std::pair<std::string_view, Ease> kEase[] = {
+                {"linear", Ease::Linear}, {"in", Ease::In},     {"out", Ease::Out},
+                {"inout", Ease::InOut},   {"step", Ease::Step}};
             auto e = Scalar<std::string>(k.items[2], file, "an ease");
-            if (!e || !kEase.count(*e)) Error({file, Line(k)}, "ease is linear, in, out, inout or step");
-            else key.ease = kEase.at(*e);
+            auto ease = e ? Lookup(kEase, *e) : std::nullopt;
+            if (!ease) Error({file, Line(k)}, "ease is linear, in, out, inout or step");
+            else key.ease = *ease;
           }
           if (!tr.keys.empty() && key.time < tr.keys.back().time)
             Error({file, Line(k)}, "keys must be in time order");

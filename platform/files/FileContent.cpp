@@ -58,8 +58,9 @@ class FileContent : public ContentSource {
 }  // namespace
 
 const ContentSource& FilesOnDisk() {
-  static const FileContent files;
-  return files;
+  // Never destroyed: the preload worker may still read while the process exits.
+  static const auto* files = new FileContent;
+  return *files;
 }
 
 }  // namespace engine
