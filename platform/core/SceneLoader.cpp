@@ -307,6 +307,7 @@ class Loader {
       Error({file, Line(list)}, "'children' must be a list of objects");
       return;
     }
+    parent.children.reserve(parent.children.size() + list.items.size());
     for (auto& item : list.items) {
       if (Cancelled()) return;
       if (item.IsMap() && item.Find("include")) {
@@ -367,14 +368,8 @@ class Loader {
 
   // A copy of `v` with every line set to `line`, in `arena`.
   static Value Relined(const Value& v, int line, Arena& arena) {
-    Value out = v;
+    Value out = arena.Remap(v, [&](const Value& e) { return Relined(e, line, arena); });
     out.line = line;
-    if (v.IsScalar() || v.IsNull()) return out;
-    std::vector<Value> keys, items;
-    for (auto& k : v.keys) keys.push_back(Relined(k, line, arena));
-    for (auto& i : v.items) items.push_back(Relined(i, line, arena));
-    if (v.IsList()) arena.SetList(out, items);
-    else arena.SetMap(out, keys, items);
     return out;
   }
 
@@ -383,15 +378,8 @@ class Loader {
   Value Substitute(const Value& in, Params& p, Arena& arena) {
     if (!in.placeholders) return in;
     if (!in.IsScalar()) {
-      Value out = in;
+      Value out = arena.Remap(in, [&](const Value& e) { return Substitute(e, p, arena); });
       out.placeholders = false;
-      std::vector<Value> keys, items;
-      keys.reserve(in.keys.size());
-      items.reserve(in.items.size());
-      for (auto& k : in.keys) keys.push_back(Substitute(k, p, arena));
-      for (auto& i : in.items) items.push_back(Substitute(i, p, arena));
-      if (in.IsList()) arena.SetList(out, items);
-      else arena.SetMap(out, keys, items);
       return out;
     }
     std::string_view t = in.text;

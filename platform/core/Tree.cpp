@@ -54,21 +54,6 @@ std::string_view Arena::Text(std::string_view text) {
   return {at, text.size()};
 }
 
-void Arena::SetList(Value& v, const std::vector<Value>& items) {
-  v.kind = Value::Kind::List;
-  v.items = Values(Place(items.size(), items.data()), static_cast<std::uint32_t>(items.size()), 1);
-  v.keys = {};
-}
-
-void Arena::SetMap(Value& v, const std::vector<Value>& keys, const std::vector<Value>& items) {
-  v.kind = Value::Kind::Map;
-  std::size_t n = std::min(keys.size(), items.size());
-  Value* at = Place(2 * n);
-  for (std::size_t i = 0; i < n; ++i) at[2 * i] = keys[i], at[2 * i + 1] = items[i];
-  v.keys = Values(at, static_cast<std::uint32_t>(n), 2);
-  v.items = Values(at ? at + 1 : nullptr, static_cast<std::uint32_t>(n), 2);
-}
-
 void Arena::Expect(std::size_t bytes) {
   // About one value for every three bytes of YAML, and never more text than the file.
   valueBlock_ = std::max<std::size_t>(valueBlock_, bytes / 2);

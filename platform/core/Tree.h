@@ -96,9 +96,9 @@ class Arena {
   // Room for `n` values, copied from `from` when given.
   Value* Place(std::size_t n, const Value* from = nullptr);
   std::string_view Text(std::string_view text);
-  // A list of `items` or a mapping of `keys` and `items` (of equal length).
-  void SetList(Value& v, const std::vector<Value>& items);
-  void SetMap(Value& v, const std::vector<Value>& keys, const std::vector<Value>& items);
+  // A copy of the list or mapping `v` whose elements (keys too) are `each(element)`.
+  template <class F>
+  Value Remap(const Value& v, F&& each);
   void Keep(std::shared_ptr<const void> other) { kept_.push_back(std::move(other)); }
   // Sizes the first blocks for a file of this many bytes.
   void Expect(std::size_t bytes);
@@ -115,6 +115,26 @@ class Arena {
   std::size_t valueBlock_ = 1024, textBlock_ = 16384;
   std::vector<std::shared_ptr<const void>> kept_;
 };
+
+template <class F>
+Value Arena::Remap(const Value& v, F&& each) {
+  Value out = v;
+  const std::size_t n = v.items.size();
+  if (v.IsList()) {
+    Value* at = Place(n);
+    for (std::size_t i = 0; i < n; ++i) at[i] = each(v.items[i]);
+    out.items = Values(at, static_cast<std::uint32_t>(n), 1);
+  } else if (v.IsMap()) {
+    Value* at = Place(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      at[2 * i] = each(v.keys[i]);
+      at[2 * i + 1] = each(v.items[i]);
+    }
+    out.keys = Values(at, static_cast<std::uint32_t>(n), 2);
+    out.items = Values(at ? at + 1 : nullptr, static_cast<std::uint32_t>(n), 2);
+  }
+  return out;
+}
 
 // The root of an arena's tree, keeping the arena alive.
 inline std::shared_ptr<const Value> RootOf(const std::shared_ptr<Arena>& arena) {
