@@ -64,6 +64,11 @@ void ParsedFiles::Clear() {
   cache_.clear();
 }
 
+void ParsedFiles::Forget(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  cache_.erase(path);
+}
+
 void ParsedFiles::PrefetchScene(const std::string& path, const std::vector<std::string>& also,
                                 const std::function<void()>& meanwhile) {
   // A few helper threads share the include graph while this thread goes on
@@ -200,6 +205,5 @@ std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path
   promise.set_value(std::move(e));
   return result;
 }
-
 
 }  // namespace engine

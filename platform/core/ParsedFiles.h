@@ -47,6 +47,8 @@ class ParsedFiles {
   // Runs by itself before static destruction; safe to call any number of times.
   void StopPreloading();
   void Clear();
+  // Forgets one file: it is parsed again when next asked for.
+  void Forget(const std::string& path);
 
  private:
   ParsedFiles() = default;

@@ -49,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   parts.resize(3);
   const char* names[] = {"Fuzz.yaml", "fuzz1.yaml", "fuzz2.yaml"};
-  for (int i = 0; i < 3; ++i) std::ofstream(content / "scenes" / names[i], std::ios::binary) << parts[i];
-  // The cache tells files apart by time and size; these change faster.
-  engine::ParsedFiles::Instance().Clear();
+  // The cache tells files apart by time and size; these change faster. The
+  // shipped files stay parsed.
+  for (int i = 0; i < 3; ++i) {
+    std::ofstream(content / "scenes" / names[i], std::ios::binary) << parts[i];
+    engine::ParsedFiles::Instance().Forget((content / "scenes" / names[i]).string());
+  }
 
   engine::ClassRegistry::Instance().ResetAllVars();
   engine::Settings settings;
