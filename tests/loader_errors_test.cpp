@@ -142,6 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
                                           "    - { name: a, size: [9, 9], tap: [{ show: /a }] }\n"));
                       },
                       "scenes/Main.yaml:5", "two objects named 'a'"},
+        BrokenContent{"one name in two parts of the scene",
+                      [] {
+                        Files f = Main(Scene("    - include: p1.yaml\n    - include: p2.yaml\n"));
+                        f.push_back({"scenes/p1.yaml", "- { name: a, size: [9, 9], tap: [{ hide: /a }] }\n"});
+                        f.push_back({"scenes/p2.yaml", "- { name: b }\n- { name: a, controllers: [{ class: QuitingScript }] }\n"});
+                        return f;
+                      },
+                      "scenes/p2.yaml:2", "two objects named 'a'"},
+        BrokenContent{"one name twice in a part of the scene, with controllers",
+                      [] {
+                        Files f = Main(Scene("    - include: p1.yaml\n    - include: p2.yaml\n"));
+                        f.push_back({"scenes/p1.yaml", "- { name: a, controllers: [{ class: QuitingScript }] }\n"
+                                                       "- { name: a, controllers: [{ class: QuitingScript }] }\n"});
+                        f.push_back({"scenes/p2.yaml", "- { name: b }\n"});
+                        return f;
+                      },
+                      "scenes/p1.yaml:2", "two objects named 'a'"},
         BrokenContent{"tracks written as a mapping",
                       [] { return Main(Scene("    - name: a\n      anim:\n        length: 1\n        tracks: { prop: x }\n")); },
                       "scenes/Main.yaml:7", "'tracks' must be a list"},

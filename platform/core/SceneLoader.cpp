@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -117,9 +119,11 @@ class Loader {
   // controller is made, so this may run on any thread. `keep`: `tree` lives
   // as long as the process's caches, and the instances of its includes are
   // kept for the next load. `cancel`, when set, stops it early.
+  // `spread`: the root's children are read on helper threads, each on its own.
   void Build(const std::shared_ptr<const Value>& tree, const std::string& file, bool keep,
-             const std::atomic<bool>* cancel = nullptr) {
+             const std::atomic<bool>* cancel = nullptr, bool spread = false) {
     cancel_ = cancel;
+    spread_ = spread;
     const Value& doc = *tree;
     tree_ = top_ = tree;
     topFile_ = file;
@@ -308,17 +312,77 @@ class Loader {
       return;
     }
     parent.children.reserve(parent.children.size() + list.items.size());
-    for (auto& item : list.items) {
-      if (Cancelled()) return;
-      if (item.IsMap() && item.Find("include")) {
-        Include(item, parent, file);
-        continue;
-      }
-      auto child = std::make_unique<Node>();
-      child->parent = &parent;
-      if (ParseNode(item, *child, file, false)) AddChild(parent, std::move(child));
-      else rejected_.push_back(std::move(child));
+    if (spread_ && !parent.parent && list.items.size() > 1) return Spread(list, parent, file);
+    for (auto& item : list.items) ParseItem(item, parent, file);
+  }
+
+  void ParseItem(const Value& item, Node& parent, const std::string& file) {
+    if (Cancelled()) return;
+    if (item.IsMap() && item.Find("include")) {
+      Include(item, parent, file);
+      return;
     }
+    auto child = std::make_unique<Node>();
+    child->parent = &parent;
+    if (ParseNode(item, *child, file, false)) AddChild(parent, std::move(child));
+    else rejected_.push_back(std::move(child));
+  }
+
+  // The scene's top-level parts (the hub, each room, the inventory, the
+  // menu) are independent trees: each is read by a loader of its own on a
+  // helper thread, into a stand-in parent, and the results are joined in
+  // file order, so the scene, its errors and its controllers' order are
+  // those of a reading on one thread.
+  void Spread(const Value& list, Node& parent, const std::string& file) {
+    struct Part {
+      Loader loader;
+      Node holder;
+    };
+    std::vector<std::unique_ptr<Part>> parts;
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+      auto part = std::make_unique<Part>();
+      Loader& l = part->loader;
+      l.cancel_ = cancel_;
+      l.tree_ = tree_;
+      l.owner_ = owner_;
+      l.stack_ = stack_;
+      parts.push_back(std::move(part));
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < parts.size();)
+        parts[i]->loader.ParseItem(list.items[i], parts[i]->holder, file);
+    };
+    unsigned cores = std::thread::hardware_concurrency();
+    std::size_t helpers = std::min<std::size_t>(parts.size() - 1, cores > 1 ? cores - 1 : 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer threads, same result
+      }
+    }
+    work();
+    for (auto& t : threads) t.join();
+    for (auto& part : parts) Join(part->loader, part->holder, parent);
+  }
+
+  // Takes over what a part's loader read into `holder`, as if read here into `parent`.
+  void Join(Loader& l, Node& holder, Node& parent) {
+    errors_.insert(errors_.end(), l.errors_.begin(), l.errors_.end());
+    for (auto& child : holder.children) {
+      child->parent = &parent;
+      AddChild(parent, std::move(child));
+    }
+    for (auto& r : l.rejected_) {
+      if (r->parent == &holder) r->parent = &parent;  // the stand-in goes when the join is done
+      rejected_.push_back(std::move(r));
+    }
+    for (auto& a : l.actions_) actions_.push_back(std::move(a));
+    for (auto& t : l.tracks_) tracks_.push_back(std::move(t));
+    for (auto& c : l.controllers_) controllers_.push_back(std::move(c));
+    for (auto& [path, entry] : l.parsed_) parsed_.try_emplace(path, std::move(entry));
   }
 
   void AddChild(Node& parent, std::unique_ptr<Node> child) {
@@ -1039,6 +1103,7 @@ class Loader {
 
   const LoadOptions* options_ = nullptr;
   const std::atomic<bool>* cancel_ = nullptr;
+  bool spread_ = false;
   std::unique_ptr<Scene> scene_;
   std::shared_ptr<const Value> top_;    // the scene file's tree
   std::string topFile_;
@@ -1143,7 +1208,7 @@ LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
       result = {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
     } else {
       Loader loader;
-      loader.Build(top.root, path, true);
+      loader.Build(top.root, path, true, nullptr, true);
       result = loader.Complete(options);
     }
   });
