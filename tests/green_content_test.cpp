@@ -23,6 +23,21 @@ bool InGreenRoom(const engine::Node& n) {
   return p.rfind("/green/", 0) == 0 || p.find("/enter_green") != std::string::npos;
 }
 
+// The game scene up, facing the green wall with its door opened.
+void OpenTheGreenDoor(TestGame& game) {
+  game.LoadShipped("Maine01");
+  game.Frames(60);
+  game.Tap("/hub/controls/walls/green");
+  game.Frames(40);
+  game.Tap("/hub/walls/green/closed/door_tap");
+  game.Frames(40);
+}
+
+// The way in through the open door: after the wind it stands in another picture.
+const char* GreenDoorway() {
+  return MainScript::GeenKazaOwari ? "/hub/walls/green/after_wind/enter_green" : "/hub/walls/green/open/enter_green";
+}
+
 TEST(GreenContent, ControlsAreLargeAndKeepTheMenuCornerFree) {
   TestGame game;
   game.LoadShipped("Maine01");
@@ -41,12 +56,7 @@ TEST(GreenContent, ControlsAreLargeAndKeepTheMenuCornerFree) {
 
 TEST(GreenContent, NoTapInTheRoomReachesTheHubBeneath) {
   TestGame game;
-  game.LoadShipped("Maine01");
-  game.Frames(60);
-  game.Tap("/hub/controls/walls/green");
-  game.Frames(40);
-  game.Tap("/hub/walls/green/closed/door_tap");
-  game.Frames(40);
+  OpenTheGreenDoor(game);
   game.Tap("/hub/walls/green/open/enter_green");
   auto& s = *game.engine->scene();
   for (float x = -350; x <= 350; x += 50)
@@ -96,16 +106,9 @@ TEST(GreenContent, RandomPlayInTheRoomNeverLeavesACoverUpOrNothingToTap) {
     testing_support::ResetRegistry();
     Stage(static_cast<int>(seed % 5));
     TestGame game;
-    game.LoadShipped("Maine01");
+    OpenTheGreenDoor(game);
     ASSERT_NE(game.engine->scene(), nullptr);
-    game.Frames(60);
-    game.Tap("/hub/controls/walls/green");
-    game.Frames(40);
-    game.Tap("/hub/walls/green/closed/door_tap");
-    game.Frames(40);
-    const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/after_wind/enter_green"
-                                                 : "/hub/walls/green/open/enter_green";
-    game.Tap(door);
+    game.Tap(GreenDoorway());
     ASSERT_TRUE(game.Active("/green")) << "seed " << seed;
     auto& s = *game.engine->scene();
     std::mt19937 rng(seed);
@@ -151,17 +154,10 @@ TEST(GreenContent, TheRoomIsEnteredAtItsMainView) {
     testing_support::ResetRegistry();
     Stage(static_cast<int>(seed % 5));
     TestGame game;
-    game.LoadShipped("Maine01");
-    game.Frames(60);
-    game.Tap("/hub/controls/walls/green");
-    game.Frames(40);
-    game.Tap("/hub/walls/green/closed/door_tap");
-    game.Frames(40);
+    OpenTheGreenDoor(game);
     std::mt19937 rng(seed);
     for (int visit = 0; visit < 6; ++visit) {
-      const char* door = MainScript::GeenKazaOwari ? "/hub/walls/green/after_wind/enter_green"
-                                                   : "/hub/walls/green/open/enter_green";
-      if (!game.Active("/green")) game.Tap(door);
+      if (!game.Active("/green")) game.Tap(GreenDoorway());
       game.Frames(5);
       ASSERT_TRUE(game.Active("/green")) << "seed " << seed;
       {

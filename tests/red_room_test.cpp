@@ -34,17 +34,8 @@ constexpr Vector3 kAuthored{7, 7, 0};
 
 // Each field on an object of its own name under /red.
 std::string Fixture() {
-  std::string children, fields;
-  for (const auto& o : kObjects) {
-    children += "        - { name: " + o + " }\n";
-    fields += "            " + o + ": /red/" + o + "\n";
-  }
-  for (const auto& s : kStrips) {
-    children += "        - { name: " + s + ", pos: [7, 7], size: [100, 100] }\n";
-    fields += "            " + s + ": /red/" + s + "\n";
-  }
-  return "scene: Red\nroot:\n  children:\n    - name: red\n      children:\n" + children +
-         "      controllers:\n        - class: RedScript\n          fields:\n" + fields;
+  return "scene: Red\nroot:\n  children:\n" +
+         testing_support::ObjectWithFields({.name = "red", .cls = "RedScript", .objects = kObjects, .rects = kStrips});
 }
 
 void Call(TestGame& game, const std::string& handler) {

@@ -202,10 +202,11 @@ children:
   - include: dial_label.yaml
     with: { text: "dial ${name}" }
 )";
+const char* kDialLabel = "- { name: label, size: [80, 30], draw: { shape: text, text: \"${text}\" } }\n";
 
 TEST_F(SceneFolder, AnIncludeWithParametersIsOnePartInstantiatedManyTimes) {
   Write("parts/dial.yaml", kDial);
-  Write("parts/dial_label.yaml", "- { name: label, size: [80, 30], draw: { shape: text, text: \"${text}\" } }\n");
+  Write("parts/dial_label.yaml", kDialLabel);
   Write("Main.yaml", R"(scene: Main
 root:
   controllers: [{ class: Probe }]
@@ -248,7 +249,7 @@ root:
     Write("Main.yaml", text);
   };
   Write("parts/dial.yaml", kDial);
-  Write("parts/dial_label.yaml", "- { name: label, size: [80, 30], draw: { shape: text, text: \"${text}\" } }\n");
+  Write("parts/dial_label.yaml", kDialLabel);
   writeMain("-240");
   TestGame game("", Content());
   ASSERT_EQ(Load(game), "");

@@ -49,22 +49,18 @@ inline const DrumControl kDrums[] = {
 };
 
 inline std::string Scene() {
-  std::string children, fields;
-  for (const auto& o : kObjects) {
-    children += "        - { name: " + o + ", active: false }\n";
-    fields += "            " + o + ": /blue/" + o + "\n";
-  }
-  const std::string p = std::to_string(kAuthored);
-  for (const auto& r : kRects) {
-    children += "        - { name: " + r + ", pos: [" + p + ", " + p + "], size: [100, 100] }\n";
-    fields += "            " + r + ": /blue/" + r + "\n";
-  }
+  std::string drums;
   for (const auto& d : kDrums)
-    children += std::string("        - { name: ") + d.name + ", pos: [" + std::to_string(d.x) + ", " +
-                std::to_string(d.y) + "], size: [100, 100], tap: [BlueScript." + d.handler + "] }\n";
-  return "scene: Blue\nroot:\n  children:\n    - name: blue\n      children:\n" + children +
-         "      controllers:\n        - class: BlueScript\n          fields:\n" + fields +
-         "          clips: [chime, drum]\n";
+    drums += std::string("        - { name: ") + d.name + ", pos: [" + std::to_string(d.x) + ", " +
+             std::to_string(d.y) + "], size: [100, 100], tap: [BlueScript." + d.handler + "] }\n";
+  return "scene: Blue\nroot:\n  children:\n" + testing_support::ObjectWithFields({.name = "blue",
+                                                                                   .cls = "BlueScript",
+                                                                                   .objects = kObjects,
+                                                                                   .rects = kRects,
+                                                                                   .objectKeys = ", active: false",
+                                                                                   .rectAt = kAuthored,
+                                                                                   .clips = "[chime, drum]",
+                                                                                   .moreChildren = drums});
 }
 
 // A fresh registry and scene for each test, its start-up logs taken.

@@ -27,20 +27,9 @@ inline constexpr Vector3 kAuthored{7, 7, 0};
 
 inline std::string GreenScene(const std::vector<std::string>& instances) {
   std::string y = "scene: Green\nroot:\n  children:\n";
-  for (const auto& i : instances) {
-    y += "    - name: " + i + "\n      children:\n";
-    std::string fields;
-    for (const auto& o : kObjects) {
-      y += "        - { name: " + o + " }\n";
-      fields += "            " + o + ": /" + i + "/" + o + "\n";
-    }
-    for (const auto& r : kRects) {
-      y += "        - { name: " + r + ", pos: [7, 7], size: [65, 65] }\n";
-      fields += "            " + r + ": /" + i + "/" + r + "\n";
-    }
-    y += "      controllers:\n        - class: GreenScript\n          fields:\n" + fields +
-         "          clips: [click]\n";
-  }
+  for (const auto& i : instances)
+    y += testing_support::ObjectWithFields(
+        {.name = i, .cls = "GreenScript", .objects = kObjects, .rects = kRects, .rectSize = 65, .clips = "[click]"});
   return y;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,18 +21,15 @@ using Names = std::set<std::string>;
 // an untouched rectangle shows.
 inline constexpr Vector3 kItemRectAuthored{7, 7, 0};
 
-inline std::string HubScene(const std::string& scene, const std::vector<std::string>& objects,
-                            Vector3 itemRect = kItemRectAuthored) {
-  std::string children, fields;
-  for (const auto& o : objects) {
-    children += "        - { name: " + o + " }\n";
-    fields += "            " + o + ": /hub/" + o + "\n";
-  }
-  std::ostringstream rect;
-  rect << "        - { name: MeinDeItem01, pos: [" << itemRect.x << ", " << itemRect.y << "], size: [120, 120] }\n";
-  return "scene: " + scene + "\nroot:\n  children:\n    - name: hub\n      children:\n" + children + rect.str() +
-         "      controllers:\n        - class: MainScript\n          fields:\n" + fields +
-         "            MeinDeItem01: /hub/MeinDeItem01\n          clips: [snip, wind]\n";
+inline std::string HubScene(const std::string& scene, const std::vector<std::string>& objects) {
+  return "scene: " + scene + "\nroot:\n  children:\n" +
+         testing_support::ObjectWithFields({.name = "hub",
+                                            .cls = "MainScript",
+                                            .objects = objects,
+                                            .rects = {"MeinDeItem01"},
+                                            .rectAt = kItemRectAuthored.x,
+                                            .rectSize = 120,
+                                            .clips = "[snip, wind]"});
 }
 
 // What a handler showed and hid among the objects.

@@ -96,4 +96,20 @@ void ResetRegistry() {
   engine::ClassRegistry::Instance().ResetAllVars();
 }
 
+std::string ObjectWithFields(const FieldObjects& o) {
+  std::ostringstream children, fields, rect;
+  rect << ", pos: [" << o.rectAt << ", " << o.rectAt << "], size: [" << o.rectSize << ", " << o.rectSize << "] }\n";
+  for (const auto& n : o.objects) {
+    children << "        - { name: " << n << o.objectKeys << " }\n";
+    fields << "            " << n << ": /" << o.name << "/" << n << "\n";
+  }
+  for (const auto& n : o.rects) {
+    children << "        - { name: " << n << rect.str();
+    fields << "            " << n << ": /" << o.name << "/" << n << "\n";
+  }
+  return "    - name: " + o.name + "\n      children:\n" + children.str() + o.moreChildren +
+         "      controllers:\n        - class: " + o.cls + "\n          fields:\n" + fields.str() +
+         (o.clips.empty() ? "" : "          clips: " + o.clips + "\n");
+}
+
 }  // namespace testing_support

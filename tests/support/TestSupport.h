@@ -79,4 +79,20 @@ void ResetRegistry();
 // A whole file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// A controller under test on an object of its own: a child named after each
+// field, and every field bound to its child.
+struct FieldObjects {
+  std::string name;  // the object, under the root
+  std::string cls;
+  std::vector<std::string> objects;  // at the origin
+  std::vector<std::string> rects;    // UI rectangles, at `rectAt`
+  std::string objectKeys = "";       // more keys for each object, as ", active: false"
+  float rectAt = 7;                  // x and y: off every place a handler sets
+  float rectSize = 100;
+  std::string clips = "";            // "[a, b]"; none when empty
+  std::string moreChildren = "";     // YAML lines under the object, indented 8
+};
+// The object as an entry of the root's children.
+std::string ObjectWithFields(const FieldObjects& o);
+
 }  // namespace testing_support

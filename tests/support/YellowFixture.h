@@ -29,23 +29,14 @@ inline const std::vector<std::string> kRects = {"NoObject", "HamonRect", "Yellow
 inline constexpr Vector3 kAuthored{7, 7, 0};
 
 inline std::string Scene() {
-  std::string children, fields;
-  for (const auto& o : kObjects) {
-    children += "        - { name: " + o + " }\n";
-    fields += "            " + o + ": /y/" + o + "\n";
-  }
-  for (const auto& r : kRects) {
-    children += "        - { name: " + r + ", pos: [7, 7], size: [100, 100] }\n";
-    fields += "            " + r + ": /y/" + r + "\n";
-  }
-  return "scene: Yellow\nroot:\n  children:\n    - name: y\n      children:\n" + children +
-         "      controllers:\n        - class: YellowScript\n          fields:\n" + fields +
-         "          clips: [splash]\n"
-         "    - name: h\n      children:\n"
-         "        - { name: HamonObject, active: false }\n"
-         "        - { name: HamonRect, pos: [7, 7], size: [100, 100] }\n"
-         "      controllers:\n        - class: HamonScript\n          fields:\n"
-         "            HamonObject: /h/HamonObject\n            HamonRect: /h/HamonRect\n";
+  using testing_support::ObjectWithFields;
+  return "scene: Yellow\nroot:\n  children:\n" +
+         ObjectWithFields({.name = "y", .cls = "YellowScript", .objects = kObjects, .rects = kRects, .clips = "[splash]"}) +
+         ObjectWithFields({.name = "h",
+                           .cls = "HamonScript",
+                           .objects = {"HamonObject"},
+                           .rects = {"HamonRect"},
+                           .objectKeys = ", active: false"});
 }
 
 // What a handler showed and hid among the objects, and what it said.
