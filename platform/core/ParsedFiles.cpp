@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "platform/core/Content.h"
+#include "platform/core/Helpers.h"
 #include "platform/core/SceneLoader.h"
 
 namespace engine {
@@ -112,21 +112,10 @@ void ParsedFiles::PrefetchScene(const std::string& path, const std::vector<std::
       more.notify_all();
     }
   };
-  unsigned cores = std::thread::hardware_concurrency();
-  std::size_t helpers = std::min<std::size_t>(kPrefetchThreads, cores > 1 ? cores - 1 : 0);
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads, same result
-    }
-  }
-  if (threads.empty()) work();
+  HelperThreads helpers(kPrefetchThreads, work);
+  if (helpers.empty()) work();
   if (meanwhile) meanwhile();
   work();
-  for (auto& t : threads) t.join();
 }
 
 void ParsedFiles::Preload(std::vector<std::string> paths) {

@@ -8,14 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Content.h"
+#include "platform/core/Helpers.h"
 #include "platform/core/ParsedFiles.h"
 #include "platform/core/Tree.h"
 
@@ -353,18 +352,10 @@ class Loader {
       for (std::size_t i; (i = next.fetch_add(1)) < parts.size();)
         parts[i]->loader.ParseItem(list.items[i], parts[i]->holder, file);
     };
-    unsigned cores = std::thread::hardware_concurrency();
-    std::size_t helpers = std::min<std::size_t>(parts.size() - 1, cores > 1 ? cores - 1 : 0);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < helpers; ++i) {
-      try {
-        threads.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // fewer threads, same result
-      }
+    {
+      HelperThreads helpers(parts.size() - 1, work);
+      work();
     }
-    work();
-    for (auto& t : threads) t.join();
     for (auto& part : parts) Join(part->loader, part->holder, parent);
   }
 
