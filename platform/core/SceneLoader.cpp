@@ -197,10 +197,7 @@ class Loader {
     return it->second;
   }
 
-  LoadResult Finish(std::unique_ptr<Scene> s) {
-    if (!s && errors_.empty()) errors_.push_back("the scene could not be read");
-    return {std::move(s), std::move(errors_)};
-  }
+  LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
   bool Cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
   // Calls fn(key, keyValue, value) for each entry of a mapping whose key is a
@@ -339,13 +336,8 @@ class Loader {
     };
     std::vector<std::unique_ptr<Part>> parts;
     for (std::size_t i = 0; i < list.items.size(); ++i) {
-      auto part = std::make_unique<Part>();
-      Loader& l = part->loader;
-      l.cancel_ = cancel_;
-      l.tree_ = tree_;
-      l.owner_ = owner_;
-      l.stack_ = stack_;
-      parts.push_back(std::move(part));
+      parts.push_back(std::make_unique<Part>());
+      parts.back()->loader.ReadAsPartOf(*this);
     }
     std::atomic<std::size_t> next{0};
     auto work = [&] {
@@ -357,6 +349,14 @@ class Loader {
       work();
     }
     for (auto& part : parts) Join(part->loader, part->holder, parent);
+  }
+
+  // The same tree, caching and chain of includes as `whole`.
+  void ReadAsPartOf(const Loader& whole) {
+    cancel_ = whole.cancel_;
+    tree_ = whole.tree_;
+    owner_ = whole.owner_;
+    stack_ = whole.stack_;
   }
 
   // Takes over what a part's loader read into `holder`, as if read here into `parent`.
