@@ -24,8 +24,8 @@ Value* Arena::Place(std::size_t n, const Value* from) {
   if (n > valuesFree_) {
     std::size_t size = std::max(n, valueBlock_);
     // Raw storage: the values are copied in whole, so nothing is initialised twice.
-    values_.emplace_back(reinterpret_cast<Value*>(new std::byte[size * sizeof(Value)]));
-    valuesNext_ = values_.back().get();
+    values_.emplace_back(new std::byte[size * sizeof(Value)]);
+    valuesNext_ = reinterpret_cast<Value*>(values_.back().get());
     valuesFree_ = size;
     valueBlock_ = std::min<std::size_t>(valueBlock_ * 2, 1 << 16);
   }

@@ -10,6 +10,7 @@
 #include "platform/core/Internal.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,7 +107,7 @@ class Arena {
   Value root;
 
  private:
-  std::vector<std::unique_ptr<Value[]>> values_;
+  std::vector<std::unique_ptr<std::byte[]>> values_;  // raw storage for values
   std::size_t valuesFree_ = 0;
   Value* valuesNext_ = nullptr;
   std::vector<std::unique_ptr<char[]>> texts_;
