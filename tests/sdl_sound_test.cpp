@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const sdl::Catalogue& Shipped() {
-  static const sdl::Catalogue c = sdl::Catalogue::Load(std::string(ESCAPE_CONTENT_DIR) + "/sounds/sounds.yaml");
+const engine::SoundCatalogue& Shipped() {
+  static const engine::SoundCatalogue c = engine::SoundCatalogue::Load(std::string(ESCAPE_CONTENT_DIR) + "/sounds/sounds.yaml");
   return c;
 }
 
@@ -42,7 +42,7 @@ TEST(SdlSound, EveryClipTheContentNeedsIsAShortAudibleSynthesisedSound) {
                          "drawer", "splash", "whoosh", "pop", "knock", "rustle", "fanfare", "beep", "buzz"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    const sdl::ClipSpec* recipe = Shipped().Find(name);
+    const engine::ClipSpec* recipe = Shipped().Find(name);
     ASSERT_NE(recipe, nullptr);
     EXPECT_TRUE(recipe->file.empty());
     auto s = sdl::Synthesize(*recipe, 22050);
@@ -66,7 +66,7 @@ TEST(SdlSound, SynthesisFollowsItsDescription) {
   // The same description always gives the same samples.
   EXPECT_EQ(sdl::Synthesize(*Shipped().Find("wind"), rate), sdl::Synthesize(*Shipped().Find("wind"), rate));
 
-  auto cat = sdl::Catalogue::Parse(R"(
+  auto cat = engine::SoundCatalogue::Parse(R"(
 sounds:
   tone: { layers: [ { wave: sine, freq: 1000, attack: 0.01, hold: 0.2, release: 0.05, gain: 0.5 } ] }
   twice: { layers: [ { wave: square, freq: 500, attack: 0.001, hold: 0.05, release: 0.01, gain: 0.5, repeat: 2, every: 0.2 } ] }
@@ -81,31 +81,6 @@ sounds:
   EXPECT_GT(Rms(twice, 441, 2205), 0.3f);          // first burst
   EXPECT_LT(Rms(twice, 3528, 8379), 0.001f);       // silence between
   EXPECT_GT(Rms(twice, 8820 + 441, 8820 + 2205), 0.3f);  // second burst
-}
-
-TEST(SdlSound, ABadCatalogueIsRefusedWithItsFileAndLine) {
-  struct Case {
-    const char* yaml;
-    const char* where;
-    const char* what;
-  };
-  const Case cases[] = {
-      {"sounds:\n  a: { layers: [ { wave: organ, freq: 100 } ] }\n", "c.yaml:2:", "unknown wave"},
-      {"sounds:\n  a:\n    layers:\n      - { wave: sine, freq: -5 }\n", "c.yaml:4:", "freq"},
-      {"sounds:\n  a: { layers: [ { wave: sine, fre: 100 } ] }\n", "c.yaml:2:", "unknown layer key 'fre'"},
-      {"sounds:\n  a: {}\n", "c.yaml:2:", "either file: or layers:"},
-      {"clips:\n  a: {}\n", "c.yaml:1:", "'sounds:'"},
-  };
-  for (const Case& c : cases) {
-    try {
-      sdl::Catalogue::Parse(c.yaml, "c.yaml");
-      ADD_FAILURE() << "accepted: " << c.yaml;
-    } catch (const std::runtime_error& e) {
-      std::string m = e.what();
-      EXPECT_EQ(m.rfind(c.where, 0), 0u) << m;
-      EXPECT_NE(m.find(c.what), std::string::npos) << m;
-    }
-  }
 }
 
 // A mono 16-bit WAV of `n` samples of a square wave.

@@ -37,7 +37,7 @@ Audio::~Audio() {
 
 bool Audio::Open(std::string* error) {
   try {
-    catalogue_ = Catalogue::Load(contentDir_ + "/sounds/sounds.yaml");
+    catalogue_ = engine::SoundCatalogue::Load(contentDir_ + "/sounds/sounds.yaml");
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;
@@ -86,7 +86,7 @@ Mix_Chunk* Audio::Chunk(const std::string& name) {
   auto it = clips_.find(name);
   if (it != clips_.end()) return it->second.chunk;
   Clip& clip = clips_[name];
-  const ClipSpec* recipe = catalogue_.Find(name);
+  const engine::ClipSpec* recipe = catalogue_.Find(name);
   if (!recipe) {
     std::fprintf(stderr, "escape-room: no clip '%s' in the sound catalogue\n", name.c_str());
     return nullptr;

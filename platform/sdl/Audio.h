@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/SoundCatalogue.h"
 #include "platform/sdl/Synth.h"
 
 namespace sdl {
@@ -36,7 +37,7 @@ class Audio {
   bool muted() const { return muted_; }
 
   std::int32_t channels() const { return channels_; }
-  const Catalogue& catalogue() const { return catalogue_; }
+  const engine::SoundCatalogue& catalogue() const { return catalogue_; }
 
  private:
   struct Clip {
@@ -47,7 +48,7 @@ class Audio {
   void ApplyVolume();
 
   std::string contentDir_;
-  Catalogue catalogue_;
+  engine::SoundCatalogue catalogue_;
   std::map<std::string, Clip> clips_;
   bool open_ = false;
   int rate_ = 0, channelsOut_ = 0;
