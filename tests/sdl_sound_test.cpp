@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -83,6 +84,11 @@ sounds:
   EXPECT_GT(Rms(twice, 8820 + 441, 8820 + 2205), 0.3f);  // second burst
 }
 
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // A mono 16-bit WAV of `n` samples of a square wave.
 void WriteWav(const fs::path& p, int rate, int n) {
   std::ofstream f(p, std::ios::binary);
@@ -153,9 +159,66 @@ TEST_F(SdlAudio, VolumeAndMuteAreKeptAndRememberedInTheirOwnFile) {
   ASSERT_EQ(p.Save(path), "");
   auto back = sdl::DesktopPrefs::Load(path);
   EXPECT_TRUE(back.loaded);
+  EXPECT_EQ(back.problem, "");
   EXPECT_FLOAT_EQ(back.volume, 0.3f);
   EXPECT_TRUE(back.muted);
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  // The store's lines under a header of their own; no temporary file left.
+  EXPECT_EQ(ReadAll(path), "# escape-room sound settings\nmuted=1\nvolume=30\n");
+  back.muted = false;
+  ASSERT_EQ(back.Save(path), "");
+  EXPECT_FALSE(sdl::DesktopPrefs::Load(path).muted);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// Whatever else is where the sound settings go is someone else's: it is not
+// read (nor waited for), never replaced, and the reason is given.
+TEST_F(SdlAudio, TheSoundSettingsFileIsReadAndReplacedOnlyWhenItIsTheGames) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a pipe, not a file"},
+      {"someone's notes",
+       [](const fs::path& p) { std::ofstream(p) << "buy milk\nvolume=10\n"; },
+       "is not this game's sound settings file (its first line is not '# escape-room sound settings')"},
+      {"a file of ours grown huge",
+       [](const fs::path& p) { std::ofstream(p) << "# escape-room sound settings\n" << std::string(1 << 20, '#'); },
+       "is larger than a sound settings file (at most 4096 bytes)"},
+      {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a link to a device, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "mine-desktop.txt";
+    fs::remove(path);
+    c.make(path);
+    const auto before = fs::symlink_status(path).type();
+    const std::string text = fs::is_regular_file(fs::symlink_status(path)) ? ReadAll(path) : "";
+
+    sdl::DesktopPrefs p = sdl::DesktopPrefs::Load(path);
+    EXPECT_FALSE(p.loaded);
+    EXPECT_EQ(p.problem, path.string() + " " + c.says +
+                             "; it is left alone and the sound settings are kept for this session only");
+    p.muted = true;
+    EXPECT_EQ(p.Save(path), p.problem);
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+    if (!text.empty()) {
+      EXPECT_EQ(ReadAll(path), text);
+    }
+  }
+
+  // A line of ours that cannot be read keeps its default; the file is still ours to replace.
+  const fs::path path = dir / "ours-desktop.txt";
+  std::ofstream(path) << "# escape-room sound settings\nmuted=1\nvolume=loud\n";
+  sdl::DesktopPrefs p = sdl::DesktopPrefs::Load(path);
+  EXPECT_TRUE(p.loaded);
+  EXPECT_TRUE(p.muted);
+  EXPECT_FLOAT_EQ(p.volume, 0.8f);
+  ASSERT_EQ(p.Save(path), "");
+  EXPECT_EQ(ReadAll(path), "# escape-room sound settings\nmuted=1\nvolume=80\n");
 }
 
 }  // namespace

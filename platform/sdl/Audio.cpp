@@ -1,8 +1,10 @@
 #include "platform/sdl/Audio.h"
 
 #include "platform/prefs/AtomicFile.h"
+#include "platform/prefs/FilePrefsStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +14,79 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 #include <stdexcept>
 
 namespace sdl {
 
 namespace {
+
 constexpr std::int32_t kFirstChannels = 32;
 constexpr std::int32_t kMoreChannels = 16;
+
+// The sound settings file's first line: a file without it is not ours.
+constexpr std::string_view kHeader = "# escape-room sound settings";
+// The game writes three short lines; anything much larger is not ours.
+constexpr std::size_t kMaxSettingsFile = 4096;
+constexpr const char* kLeftAlone = "; it is left alone and the sound settings are kept for this session only";
+
+// What is at the sound settings path: nothing, this game's text, or why it
+// is someone else's.
+struct Found {
+  std::optional<std::string> text;  // set when our file is there
+  std::string leftAlone;            // set when something else is
+};
+
+bool HasHeader(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // an editor may add one
+  std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+  return first == kHeader && first.size() < text.size();
+}
+
+Found Examine(const std::string& path) {
+  Found found;
+  if (std::string why = engine::CheckFileTarget(path); !why.empty()) {
+    found.leftAlone = path + " " + why;
+    return found;
+  }
+  // Non-blocking: a pipe put there since the check must not hang the game.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) found.leftAlone = path + " cannot be read: " + engine::OsError(errno);
+    return found;
+  }
+  struct stat st{};
+  std::string text;
+  int err = 0;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    // Read one byte past the limit, whatever the size says: a file may grow.
+    char buf[kMaxSettingsFile + 1];
+    while (text.size() <= kMaxSettingsFile) {
+      ssize_t n = ::read(fd, buf, sizeof buf - text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!regular)
+    found.leftAlone = path + " is not a regular file";
+  else if (err != 0)
+    found.leftAlone = path + " cannot be read: " + engine::OsError(err);
+  else if (text.size() > kMaxSettingsFile)
+    found.leftAlone = path + " is larger than a sound settings file (at most " + std::to_string(kMaxSettingsFile) +
+                      " bytes)";
+  else if (!HasHeader(text))
+    found.leftAlone = path + " is not this game's sound settings file (its first line is not '" +
+                      std::string(kHeader) + "')";
+  else
+    found.text = std::move(text);
+  return found;
+}
+
 }  // namespace
 
 Audio::Audio(std::string contentDir) : contentDir_(std::move(contentDir)) {}
@@ -147,31 +213,37 @@ void Audio::SetMuted(bool m) {
 
 DesktopPrefs DesktopPrefs::Load(const std::string& path) {
   DesktopPrefs p;
-  std::ifstream in(path);
-  if (!in) return p;
-  p.loaded = true;
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string k = line.substr(0, eq), v = line.substr(eq + 1);
-    try {
-      if (k == "volume") p.volume = std::clamp(std::stof(v), 0.0f, 1.0f);
-      else if (k == "muted") p.muted = v == "1" || v == "true";
-    } catch (const std::exception&) {
-      // A damaged line keeps its default.
-    }
+  Found found = Examine(path);
+  if (!found.leftAlone.empty()) {
+    p.problem = found.leftAlone + kLeftAlone;
+    return p;
   }
+  if (!found.text) return p;
+  p.loaded = true;
+  // A line that cannot be read keeps its default.
+  const auto values = engine::FilePrefsStore::Parse(*found.text).values;
+  if (auto v = values.find("volume"); v != values.end() && v->second >= 0 && v->second <= 100)
+    p.volume = static_cast<float>(v->second) / 100.0f;
+  if (auto m = values.find("muted"); m != values.end() && (m->second == 0 || m->second == 1)) p.muted = m->second == 1;
   return p;
 }
 
 std::string DesktopPrefs::Save(const std::string& path) const {
-  std::ostringstream text;
-  text << "volume=" << volume << "\nmuted=" << (muted ? 1 : 0) << "\n";
+  Found found = Examine(path);
+  if (!found.leftAlone.empty()) return found.leftAlone + kLeftAlone;
+  std::string text(kHeader);
+  text += "\nmuted=" + std::to_string(muted ? 1 : 0);
+  text += "\nvolume=" + std::to_string(std::lround(std::clamp(volume, 0.0f, 1.0f) * 100.0f)) + "\n";
+  // A link to the file stays a link: the file is what gets replaced.
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
   engine::AtomicWrite how;
   how.makeFolders = true;
   how.mode = 0644;
-  std::string error = engine::WriteFileAtomically(path, text.str(), how);
+  std::string error = engine::WriteFileAtomically(target, text, how);
   return error.empty() ? "" : path + ": " + error;
 }
 

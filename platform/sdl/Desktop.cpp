@@ -150,6 +150,7 @@ int DesktopApp::Init() {
   desktopPrefsPath_ = DesktopPrefs::PathBeside(options_.prefsPath);
   if (!desktopPrefsPath_.empty()) {
     DesktopPrefs remembered = DesktopPrefs::Load(desktopPrefsPath_);
+    if (!remembered.problem.empty()) std::cerr << "escape-room: cannot remember the sound settings: " << remembered.problem << "\n";
     auto given = [&](const char* key) {
       return std::find(options_.commandLineKeys.begin(), options_.commandLineKeys.end(), key) != options_.commandLineKeys.end();
     };
