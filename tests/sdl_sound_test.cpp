@@ -177,18 +177,32 @@ TEST_F(SdlAudio, TheSoundSettingsFileIsReadAndReplacedOnlyWhenItIsTheGames) {
   struct Case {
     const char* what;
     void (*make)(const fs::path&);
-    const char* says;
+    const char* says;  // null: the file is ours, read and then replaced by `upgraded`
+    float volume = 0;
+    bool muted = false;
+    const char* upgraded = nullptr;
   };
+  const char* notOurs = "is not this game's sound settings file (its first line is not '# escape-room sound settings')";
   const Case cases[] = {
       {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a pipe, not a file"},
       {"someone's notes",
        [](const fs::path& p) { std::ofstream(p) << "buy milk\nvolume=10\n"; },
-       "is not this game's sound settings file (its first line is not '# escape-room sound settings')"},
+       notOurs},
       {"a file of ours grown huge",
        [](const fs::path& p) { std::ofstream(p) << "# escape-room sound settings\n" << std::string(1 << 20, '#'); },
        "is larger than a sound settings file (at most 4096 bytes)"},
       {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
        "is a link to a device, not a file"},
+      // Earlier builds wrote a fraction and no header: still ours.
+      {"a file of an earlier build", [](const fs::path& p) { std::ofstream(p) << "volume=0.35\nmuted=1\n"; }, nullptr,
+       0.35f, true, "# escape-room sound settings\nmuted=1\nvolume=35\n"},
+      {"an earlier build's file, edited by hand",
+       [](const fs::path& p) { std::ofstream(p) << "muted=true\nvolume=0.006"; }, nullptr, 0.01f, true,
+       "# escape-room sound settings\nmuted=1\nvolume=1\n"},
+      {"an earlier build's lines and one of someone else's",
+       [](const fs::path& p) { std::ofstream(p) << "volume=0.5\nmuted=0\ntheme=dark\n"; }, notOurs},
+      {"an earlier build's keys with a volume it could not read",
+       [](const fs::path& p) { std::ofstream(p) << "volume=loud\nmuted=0\n"; }, notOurs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,6 +213,15 @@ TEST_F(SdlAudio, TheSoundSettingsFileIsReadAndReplacedOnlyWhenItIsTheGames) {
     const std::string text = fs::is_regular_file(fs::symlink_status(path)) ? ReadAll(path) : "";
 
     sdl::DesktopPrefs p = sdl::DesktopPrefs::Load(path);
+    if (!c.says) {
+      EXPECT_TRUE(p.loaded);
+      EXPECT_EQ(p.problem, "");
+      EXPECT_FLOAT_EQ(p.volume, c.volume);
+      EXPECT_EQ(p.muted, c.muted);
+      ASSERT_EQ(p.Save(path), "");
+      EXPECT_EQ(ReadAll(path), c.upgraded);
+      continue;
+    }
     EXPECT_FALSE(p.loaded);
     EXPECT_EQ(p.problem, path.string() + " " + c.says +
                              "; it is left alone and the sound settings are kept for this session only");

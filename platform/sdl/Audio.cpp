@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +32,53 @@ constexpr std::string_view kHeader = "# escape-room sound settings";
 constexpr std::size_t kMaxSettingsFile = 4096;
 constexpr const char* kLeftAlone = "; it is left alone and the sound settings are kept for this session only";
 
+// What earlier builds wrote, with no header.
+struct OldSettings {
+  float volume = 0;  // a fraction 0..1
+  bool muted = false;
+};
+
 // What is at the sound settings path: nothing, this game's text, or why it
 // is someone else's.
 struct Found {
   std::optional<std::string> text;  // set when our file is there
+  std::optional<OldSettings> old;   // set when it is in the earlier builds' shape
   std::string leftAlone;            // set when something else is
 };
+
+// Earlier builds wrote `volume=FRACTION` and `muted=0|1`, one line each and
+// nothing else. Only a file of exactly those two lines, each value one the
+// old reader took in full (the whole value a number from 0 to 1; a mute of
+// 0, 1, true or false), counts as ours: anything more may be someone's own.
+std::optional<OldSettings> ReadOldShape(std::string_view text) {
+  OldSettings old;
+  bool volume = false, muted = false;
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  while (true) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "volume" && !volume) {
+      float v = 0;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+      if (ec != std::errc() || ptr != value.data() + value.size() || !(v >= 0.0f && v <= 1.0f)) return std::nullopt;
+      old.volume = v;
+      volume = true;
+    } else if (key == "muted" && !muted) {
+      if (value != "0" && value != "1" && value != "true" && value != "false") return std::nullopt;
+      old.muted = value == "1" || value == "true";
+      muted = true;
+    } else {
+      return std::nullopt;
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  if (!volume || !muted) return std::nullopt;
+  return old;
+}
 
 bool HasHeader(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // an editor may add one
@@ -79,7 +121,7 @@ Found Examine(const std::string& path) {
   else if (text.size() > kMaxSettingsFile)
     found.leftAlone = path + " is larger than a sound settings file (at most " + std::to_string(kMaxSettingsFile) +
                       " bytes)";
-  else if (!HasHeader(text))
+  else if (!HasHeader(text) && !(found.old = ReadOldShape(text)))
     found.leftAlone = path + " is not this game's sound settings file (its first line is not '" +
                       std::string(kHeader) + "')";
   else
@@ -220,6 +262,12 @@ DesktopPrefs DesktopPrefs::Load(const std::string& path) {
   }
   if (!found.text) return p;
   p.loaded = true;
+  if (found.old) {
+    // Kept as the whole percent the new lines hold; the next save writes them.
+    p.volume = static_cast<float>(std::lround(found.old->volume * 100.0f)) / 100.0f;
+    p.muted = found.old->muted;
+    return p;
+  }
   // A line that cannot be read keeps its default.
   const auto values = engine::FilePrefsStore::Parse(*found.text).values;
   if (auto v = values.find("volume"); v != values.end() && v->second >= 0 && v->second <= 100)
