@@ -90,7 +90,7 @@ TEST_F(BadInput, TheCommandLineRefusesWhatWouldDoHarmOrIsMistyped) {
       {"unknown setting", {"--set", "nosuch=1"}, "unknown setting 'nosuch'; the settings are ads, autosave_seconds"},
       {"bad volume", {"--set", "volume=abc"}, "volume is a number from 0 to 100"},
       {"volume too loud", {"--set", "volume=101"}, "got '101'"},
-      {"bad flag", {"--set", "muted=maybe"}, "muted is true or false, got 'maybe'"},
+      {"bad flag", {"--set", "muted=maybe"}, "muted is true, false, yes, no, on, off, 1 or 0, got 'maybe'"},
       {"negative autosave", {"--set", "autosave_seconds=-1"}, "autosave_seconds is a number of seconds"},
       {"bad platform", {"--platform", "ios"}, "platform is desktop or android, got 'ios'"},
       {"bad window", {"--window", "big"}, "--window is WxH in pixels"},
@@ -114,7 +114,7 @@ TEST_F(BadInput, TheCommandLineRefusesWhatWouldDoHarmOrIsMistyped) {
 
   // The same settings, when valid, run.
   Ran ok = RunBinary({"--headless", "--script", d + "/ok.script", "--prefs", d + "/prefs.txt", "--set", "volume=0.5",
-                      "--set", "autosave_seconds=2", "--window", "450x800"},
+                      "--set", "autosave_seconds=2", "--set", "muted=yes", "--window", "450x800"},
                      dir_);
   EXPECT_EQ(ok.status, 0) << ok.err;
 }

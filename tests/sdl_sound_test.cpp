@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const sdl::Catalogue& Shipped() {
-  static const sdl::Catalogue c = sdl::Catalogue::Load(std::string(ESCAPE_CONTENT_DIR) + "/sounds/sounds.yaml");
+const engine::SoundCatalogue& Shipped() {
+  static const engine::SoundCatalogue c = engine::SoundCatalogue::Load(std::string(ESCAPE_CONTENT_DIR) + "/sounds/sounds.yaml");
   return c;
 }
 
@@ -42,7 +43,7 @@ TEST(SdlSound, EveryClipTheContentNeedsIsAShortAudibleSynthesisedSound) {
                          "drawer", "splash", "whoosh", "pop", "knock", "rustle", "fanfare", "beep", "buzz"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    const sdl::ClipSpec* recipe = Shipped().Find(name);
+    const engine::ClipSpec* recipe = Shipped().Find(name);
     ASSERT_NE(recipe, nullptr);
     EXPECT_TRUE(recipe->file.empty());
     auto s = sdl::Synthesize(*recipe, 22050);
@@ -66,7 +67,7 @@ TEST(SdlSound, SynthesisFollowsItsDescription) {
   // The same description always gives the same samples.
   EXPECT_EQ(sdl::Synthesize(*Shipped().Find("wind"), rate), sdl::Synthesize(*Shipped().Find("wind"), rate));
 
-  auto cat = sdl::Catalogue::Parse(R"(
+  auto cat = engine::SoundCatalogue::Parse(R"(
 sounds:
   tone: { layers: [ { wave: sine, freq: 1000, attack: 0.01, hold: 0.2, release: 0.05, gain: 0.5 } ] }
   twice: { layers: [ { wave: square, freq: 500, attack: 0.001, hold: 0.05, release: 0.01, gain: 0.5, repeat: 2, every: 0.2 } ] }
@@ -83,29 +84,9 @@ sounds:
   EXPECT_GT(Rms(twice, 8820 + 441, 8820 + 2205), 0.3f);  // second burst
 }
 
-TEST(SdlSound, ABadCatalogueIsRefusedWithItsFileAndLine) {
-  struct Case {
-    const char* yaml;
-    const char* where;
-    const char* what;
-  };
-  const Case cases[] = {
-      {"sounds:\n  a: { layers: [ { wave: organ, freq: 100 } ] }\n", "c.yaml:2:", "unknown wave"},
-      {"sounds:\n  a:\n    layers:\n      - { wave: sine, freq: -5 }\n", "c.yaml:4:", "freq"},
-      {"sounds:\n  a: { layers: [ { wave: sine, fre: 100 } ] }\n", "c.yaml:2:", "unknown layer key 'fre'"},
-      {"sounds:\n  a: {}\n", "c.yaml:2:", "either file: or layers:"},
-      {"clips:\n  a: {}\n", "c.yaml:1:", "'sounds:'"},
-  };
-  for (const Case& c : cases) {
-    try {
-      sdl::Catalogue::Parse(c.yaml, "c.yaml");
-      ADD_FAILURE() << "accepted: " << c.yaml;
-    } catch (const std::runtime_error& e) {
-      std::string m = e.what();
-      EXPECT_EQ(m.rfind(c.where, 0), 0u) << m;
-      EXPECT_NE(m.find(c.what), std::string::npos) << m;
-    }
-  }
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // A mono 16-bit WAV of `n` samples of a square wave.
@@ -178,9 +159,89 @@ TEST_F(SdlAudio, VolumeAndMuteAreKeptAndRememberedInTheirOwnFile) {
   ASSERT_EQ(p.Save(path), "");
   auto back = sdl::DesktopPrefs::Load(path);
   EXPECT_TRUE(back.loaded);
+  EXPECT_EQ(back.problem, "");
   EXPECT_FLOAT_EQ(back.volume, 0.3f);
   EXPECT_TRUE(back.muted);
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  // The store's lines under a header of their own; no temporary file left.
+  EXPECT_EQ(ReadAll(path), "# escape-room sound settings\nmuted=1\nvolume=30\n");
+  back.muted = false;
+  ASSERT_EQ(back.Save(path), "");
+  EXPECT_FALSE(sdl::DesktopPrefs::Load(path).muted);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// Whatever else is where the sound settings go is someone else's: it is not
+// read (nor waited for), never replaced, and the reason is given.
+TEST_F(SdlAudio, TheSoundSettingsFileIsReadAndReplacedOnlyWhenItIsTheGames) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+    const char* says;  // null: the file is ours, read and then replaced by `upgraded`
+    float volume = 0;
+    bool muted = false;
+    const char* upgraded = nullptr;
+  };
+  const char* notOurs = "is not this game's sound settings file (its first line is not '# escape-room sound settings')";
+  const Case cases[] = {
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a pipe, not a file"},
+      {"someone's notes",
+       [](const fs::path& p) { std::ofstream(p) << "buy milk\nvolume=10\n"; },
+       notOurs},
+      {"a file of ours grown huge",
+       [](const fs::path& p) { std::ofstream(p) << "# escape-room sound settings\n" << std::string(1 << 20, '#'); },
+       "is larger than a sound settings file (at most 4096 bytes)"},
+      {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a link to a device, not a file"},
+      // Earlier builds wrote a fraction and no header: still ours.
+      {"a file of an earlier build", [](const fs::path& p) { std::ofstream(p) << "volume=0.35\nmuted=1\n"; }, nullptr,
+       0.35f, true, "# escape-room sound settings\nmuted=1\nvolume=35\n"},
+      {"an earlier build's file, edited by hand",
+       [](const fs::path& p) { std::ofstream(p) << "muted=true\nvolume=0.006"; }, nullptr, 0.01f, true,
+       "# escape-room sound settings\nmuted=1\nvolume=1\n"},
+      {"an earlier build's lines and one of someone else's",
+       [](const fs::path& p) { std::ofstream(p) << "volume=0.5\nmuted=0\ntheme=dark\n"; }, notOurs},
+      {"an earlier build's keys with a volume it could not read",
+       [](const fs::path& p) { std::ofstream(p) << "volume=loud\nmuted=0\n"; }, notOurs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "mine-desktop.txt";
+    fs::remove(path);
+    c.make(path);
+    const auto before = fs::symlink_status(path).type();
+    const std::string text = fs::is_regular_file(fs::symlink_status(path)) ? ReadAll(path) : "";
+
+    sdl::DesktopPrefs p = sdl::DesktopPrefs::Load(path);
+    if (!c.says) {
+      EXPECT_TRUE(p.loaded);
+      EXPECT_EQ(p.problem, "");
+      EXPECT_FLOAT_EQ(p.volume, c.volume);
+      EXPECT_EQ(p.muted, c.muted);
+      ASSERT_EQ(p.Save(path), "");
+      EXPECT_EQ(ReadAll(path), c.upgraded);
+      continue;
+    }
+    EXPECT_FALSE(p.loaded);
+    EXPECT_EQ(p.problem, path.string() + " " + c.says +
+                             "; it is left alone and the sound settings are kept for this session only");
+    p.muted = true;
+    EXPECT_EQ(p.Save(path), p.problem);
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+    if (!text.empty()) {
+      EXPECT_EQ(ReadAll(path), text);
+    }
+  }
+
+  // A line of ours that cannot be read keeps its default; the file is still ours to replace.
+  const fs::path path = dir / "ours-desktop.txt";
+  std::ofstream(path) << "# escape-room sound settings\nmuted=1\nvolume=loud\n";
+  sdl::DesktopPrefs p = sdl::DesktopPrefs::Load(path);
+  EXPECT_TRUE(p.loaded);
+  EXPECT_TRUE(p.muted);
+  EXPECT_FLOAT_EQ(p.volume, 0.8f);
+  ASSERT_EQ(p.Save(path), "");
+  EXPECT_EQ(ReadAll(path), "# escape-room sound settings\nmuted=1\nvolume=80\n");
 }
 
 }  // namespace

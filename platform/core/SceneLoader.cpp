@@ -16,6 +16,7 @@
 #include "platform/core/Content.h"
 #include "platform/core/Helpers.h"
 #include "platform/core/ParsedFiles.h"
+#include "platform/core/SoundCatalogue.h"
 #include "platform/core/Tree.h"
 
 namespace engine {
@@ -1208,18 +1209,12 @@ LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {
   std::set<std::string> names;
-  ParsedFiles::Entry e = ParsedFiles::Instance().Get(path);
-  if (!e.error.empty()) {
-    if (errors) errors->push_back(path + ":" + std::to_string(e.errorLine) + ": error: " + e.error);
-    return names;
+  try {
+    const SoundCatalogue catalogue = SoundCatalogue::Load(path);
+    for (const auto& [name, clip] : catalogue.clips()) names.insert(name);
+  } catch (const std::runtime_error& e) {
+    if (errors) errors->push_back(e.what());
   }
-  const Value* sounds = e.root->IsMap() ? e.root->Find("sounds") : nullptr;
-  if (!sounds || !sounds->IsMap()) {
-    if (errors) errors->push_back(path + ":1: error: a sound catalogue is a mapping 'sounds:' of clip names");
-    return names;
-  }
-  for (auto& k : sounds->keys)
-    if (k.IsScalar()) names.emplace(k.text);
   return names;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/core/Tree.h"
+#include "platform/core/Words.h"
 
 namespace engine {
 
@@ -45,10 +46,7 @@ int Settings::GetInt(const std::string& key, int fallback) const {
 
 bool Settings::GetBool(const std::string& key, bool fallback) const {
   auto it = values_.find(key);
-  if (it == values_.end()) return fallback;
-  if (it->second == "true" || it->second == "1" || it->second == "on") return true;
-  if (it->second == "false" || it->second == "0" || it->second == "off") return false;
-  return fallback;
+  return it == values_.end() ? fallback : ParseBool(it->second).value_or(fallback);
 }
 
 std::string Settings::Override(const std::string& assignment) {

@@ -17,6 +17,7 @@ class Settings {
 
   std::string Get(const std::string& key, const std::string& fallback = "") const;
   int GetInt(const std::string& key, int fallback) const;
+  // A yes-or-no word (ParseBool); `fallback` when absent or another word.
   bool GetBool(const std::string& key, bool fallback) const;
   void Set(const std::string& key, std::string value) { values_[key] = std::move(value); }
   // Where a setting came from, for messages: "FILE:LINE", "the command line" or "".

@@ -5,28 +5,27 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/core/Words.h"
+
 namespace engine {
 
 namespace {
 
-std::optional<double> Number(const std::string& t) {
+std::optional<double> Number(std::string_view t) {
   double v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
-bool Whole(const std::string& t, long long lo, long long hi) {
-  long long v = 0;
+std::optional<int> Whole(std::string_view t, int lo, int hi) {
+  int v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  return !t.empty() && ec == std::errc() && p == t.data() + t.size() && v >= lo && v <= hi;
+  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || v < lo || v > hi) return std::nullopt;
+  return v;
 }
 
-bool Flag(const std::string& v) {
-  for (const char* ok : {"true", "false", "on", "off", "1", "0"})
-    if (v == ok) return true;
-  return false;
-}
+bool Flag(const std::string& v) { return ParseBool(v).has_value(); }
 
 struct Rule {
   const char* name;
@@ -38,21 +37,21 @@ bool AnyText(const std::string&) { return true; }
 
 // Every setting the game reads. "content" is the content folder, set by the command line's --content.
 const Rule kRules[] = {
-    {"ads", "on or off", Flag},
+    {"ads", kBoolWords, Flag},
     {"autosave_seconds", "a number of seconds, 0 or more (0: off)",
      [](const std::string& v) { return Number(v) && *Number(v) >= 0; }},
     {"banner_unit_id", "any text", AnyText},
     {"content", "a folder", AnyText},
-    {"muted", "true or false", Flag},
+    {"muted", kBoolWords, Flag},
     {"name", "any text", AnyText},
     {"package_id", "any text", AnyText},
     {"platform", "desktop or android", [](const std::string& v) { return v == "desktop" || v == "android"; }},
-    {"preload", "true or false", Flag},
+    {"preload", kBoolWords, Flag},
     {"privacy_page", "a web address", AnyText},
     {"rewarded_game_id", "any text", AnyText},
     {"store_page", "a web address", AnyText},
     {"volume", "a number from 0 to 100 (or a fraction from 0.0 to 1.0)",
-     [](const std::string& v) { return Number(v) && *Number(v) >= 0 && *Number(v) <= 100; }},
+     [](const std::string& v) { return ParseVolume(v).has_value(); }},
     {"window", "WxH in pixels (like 450x800) or NN% of the screen's height", ValidWindowSize},
 };
 
@@ -63,13 +62,27 @@ std::string Where(const Settings& s, const std::string& key) {
 
 }  // namespace
 
-bool ValidWindowSize(const std::string& text) {
+std::optional<WindowSize> ParseWindowSize(std::string_view text) {
   if (!text.empty() && text.back() == '%') {
     auto v = Number(text.substr(0, text.size() - 1));
-    return v && *v >= 10 && *v <= 100;
+    if (!v || *v < 10 || *v > 100) return std::nullopt;
+    return WindowSize{0, 0, static_cast<float>(*v / 100)};
   }
   auto x = text.find('x');
-  return x != std::string::npos && Whole(text.substr(0, x), 1, 1000000) && Whole(text.substr(x + 1), 1, 1000000);
+  if (x == std::string_view::npos) return std::nullopt;
+  auto w = Whole(text.substr(0, x), 1, 1000000), h = Whole(text.substr(x + 1), 1, 1000000);
+  if (!w || !h) return std::nullopt;
+  return WindowSize{*w, *h, 0};
+}
+
+bool ValidWindowSize(const std::string& text) { return ParseWindowSize(text).has_value(); }
+
+std::optional<float> ParseVolume(std::string_view text) {
+  auto v = Number(text);
+  if (!v || *v < 0 || *v > 100) return std::nullopt;
+  // "80" is percent; "0.8" is a fraction.
+  const bool fraction = text.find('.') != std::string_view::npos && *v <= 1;
+  return static_cast<float>(fraction ? *v : *v / 100);
 }
 
 std::vector<std::string> KnownSettings() {

@@ -5,7 +5,9 @@
 
 #include "platform/core/Internal.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Settings.h"
@@ -19,8 +21,17 @@ std::vector<std::string> CheckSettings(const Settings& settings);
 // The names of every known setting, sorted.
 std::vector<std::string> KnownSettings();
 
-// Whether `text` is a window size: "WxH" with positive whole numbers, or
-// "NN%" of the screen's height.
+// A window size as the settings and the command line write it: "WxH" in
+// pixels (whole numbers from 1), or "NN%" of the screen's height (10 to 100).
+struct WindowSize {
+  int width = 0, height = 0;  // pixels; 0 when a part of the screen is asked
+  float screenPart = 0;       // 0.1..1 of the screen's height; 0 for pixels
+};
+std::optional<WindowSize> ParseWindowSize(std::string_view text);
 bool ValidWindowSize(const std::string& text);
+
+// The volume from 0 to 1: "80" is percent, "0.8" (with a point, at most 1)
+// a fraction; nullopt for anything else or outside 0..100.
+std::optional<float> ParseVolume(std::string_view text);
 
 }  // namespace engine

@@ -1,26 +1,134 @@
 #include "platform/sdl/Audio.h"
 
 #include "platform/prefs/AtomicFile.h"
+#include "platform/prefs/FilePrefsStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 #include <stdexcept>
 
 namespace sdl {
 
 namespace {
+
 constexpr std::int32_t kFirstChannels = 32;
 constexpr std::int32_t kMoreChannels = 16;
+
+// The sound settings file's first line: a file without it is not ours.
+constexpr std::string_view kHeader = "# escape-room sound settings";
+// The game writes three short lines; anything much larger is not ours.
+constexpr std::size_t kMaxSettingsFile = 4096;
+constexpr const char* kLeftAlone = "; it is left alone and the sound settings are kept for this session only";
+
+// What earlier builds wrote, with no header.
+struct OldSettings {
+  float volume = 0;  // a fraction 0..1
+  bool muted = false;
+};
+
+// What is at the sound settings path: nothing, this game's text, or why it
+// is someone else's.
+struct Found {
+  std::optional<std::string> text;  // set when our file is there
+  std::optional<OldSettings> old;   // set when it is in the earlier builds' shape
+  std::string leftAlone;            // set when something else is
+};
+
+// Earlier builds wrote `volume=FRACTION` and `muted=0|1`, one line each and
+// nothing else. Only a file of exactly those two lines, each value one the
+// old reader took in full (the whole value a number from 0 to 1; a mute of
+// 0, 1, true or false), counts as ours: anything more may be someone's own.
+std::optional<OldSettings> ReadOldShape(std::string_view text) {
+  OldSettings old;
+  bool volume = false, muted = false;
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  while (true) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "volume" && !volume) {
+      float v = 0;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+      if (ec != std::errc() || ptr != value.data() + value.size() || !(v >= 0.0f && v <= 1.0f)) return std::nullopt;
+      old.volume = v;
+      volume = true;
+    } else if (key == "muted" && !muted) {
+      if (value != "0" && value != "1" && value != "true" && value != "false") return std::nullopt;
+      old.muted = value == "1" || value == "true";
+      muted = true;
+    } else {
+      return std::nullopt;
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  if (!volume || !muted) return std::nullopt;
+  return old;
+}
+
+bool HasHeader(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // an editor may add one
+  std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+  return first == kHeader && first.size() < text.size();
+}
+
+Found Examine(const std::string& path) {
+  Found found;
+  if (std::string why = engine::CheckFileTarget(path); !why.empty()) {
+    found.leftAlone = path + " " + why;
+    return found;
+  }
+  // Non-blocking: a pipe put there since the check must not hang the game.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) found.leftAlone = path + " cannot be read: " + engine::OsError(errno);
+    return found;
+  }
+  struct stat st{};
+  std::string text;
+  int err = 0;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    // Read one byte past the limit, whatever the size says: a file may grow.
+    char buf[kMaxSettingsFile + 1];
+    while (text.size() <= kMaxSettingsFile) {
+      ssize_t n = ::read(fd, buf, sizeof buf - text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!regular)
+    found.leftAlone = path + " is not a regular file";
+  else if (err != 0)
+    found.leftAlone = path + " cannot be read: " + engine::OsError(err);
+  else if (text.size() > kMaxSettingsFile)
+    found.leftAlone = path + " is larger than a sound settings file (at most " + std::to_string(kMaxSettingsFile) +
+                      " bytes)";
+  else if (!HasHeader(text) && !(found.old = ReadOldShape(text)))
+    found.leftAlone = path + " is not this game's sound settings file (its first line is not '" +
+                      std::string(kHeader) + "')";
+  else
+    found.text = std::move(text);
+  return found;
+}
+
 }  // namespace
 
 Audio::Audio(std::string contentDir) : contentDir_(std::move(contentDir)) {}
@@ -37,7 +145,7 @@ Audio::~Audio() {
 
 bool Audio::Open(std::string* error) {
   try {
-    catalogue_ = Catalogue::Load(contentDir_ + "/sounds/sounds.yaml");
+    catalogue_ = engine::SoundCatalogue::Load(contentDir_ + "/sounds/sounds.yaml");
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;
@@ -86,7 +194,7 @@ Mix_Chunk* Audio::Chunk(const std::string& name) {
   auto it = clips_.find(name);
   if (it != clips_.end()) return it->second.chunk;
   Clip& clip = clips_[name];
-  const ClipSpec* recipe = catalogue_.Find(name);
+  const engine::ClipSpec* recipe = catalogue_.Find(name);
   if (!recipe) {
     std::fprintf(stderr, "escape-room: no clip '%s' in the sound catalogue\n", name.c_str());
     return nullptr;
@@ -147,31 +255,43 @@ void Audio::SetMuted(bool m) {
 
 DesktopPrefs DesktopPrefs::Load(const std::string& path) {
   DesktopPrefs p;
-  std::ifstream in(path);
-  if (!in) return p;
-  p.loaded = true;
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string k = line.substr(0, eq), v = line.substr(eq + 1);
-    try {
-      if (k == "volume") p.volume = std::clamp(std::stof(v), 0.0f, 1.0f);
-      else if (k == "muted") p.muted = v == "1" || v == "true";
-    } catch (const std::exception&) {
-      // A damaged line keeps its default.
-    }
+  Found found = Examine(path);
+  if (!found.leftAlone.empty()) {
+    p.problem = found.leftAlone + kLeftAlone;
+    return p;
   }
+  if (!found.text) return p;
+  p.loaded = true;
+  if (found.old) {
+    // Kept as the whole percent the new lines hold; the next save writes them.
+    p.volume = static_cast<float>(std::lround(found.old->volume * 100.0f)) / 100.0f;
+    p.muted = found.old->muted;
+    return p;
+  }
+  // A line that cannot be read keeps its default.
+  const auto values = engine::FilePrefsStore::Parse(*found.text).values;
+  if (auto v = values.find("volume"); v != values.end() && v->second >= 0 && v->second <= 100)
+    p.volume = static_cast<float>(v->second) / 100.0f;
+  if (auto m = values.find("muted"); m != values.end() && (m->second == 0 || m->second == 1)) p.muted = m->second == 1;
   return p;
 }
 
 std::string DesktopPrefs::Save(const std::string& path) const {
-  std::ostringstream text;
-  text << "volume=" << volume << "\nmuted=" << (muted ? 1 : 0) << "\n";
+  Found found = Examine(path);
+  if (!found.leftAlone.empty()) return found.leftAlone + kLeftAlone;
+  std::string text(kHeader);
+  text += "\nmuted=" + std::to_string(muted ? 1 : 0);
+  text += "\nvolume=" + std::to_string(std::lround(std::clamp(volume, 0.0f, 1.0f) * 100.0f)) + "\n";
+  // A link to the file stays a link: the file is what gets replaced.
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
   engine::AtomicWrite how;
   how.makeFolders = true;
   how.mode = 0644;
-  std::string error = engine::WriteFileAtomically(path, text.str(), how);
+  std::string error = engine::WriteFileAtomically(target, text, how);
   return error.empty() ? "" : path + ": " + error;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/SoundCatalogue.h"
 #include "platform/sdl/Synth.h"
 
 namespace sdl {
@@ -36,7 +37,7 @@ class Audio {
   bool muted() const { return muted_; }
 
   std::int32_t channels() const { return channels_; }
-  const Catalogue& catalogue() const { return catalogue_; }
+  const engine::SoundCatalogue& catalogue() const { return catalogue_; }
 
  private:
   struct Clip {
@@ -47,7 +48,7 @@ class Audio {
   void ApplyVolume();
 
   std::string contentDir_;
-  Catalogue catalogue_;
+  engine::SoundCatalogue catalogue_;
   std::map<std::string, Clip> clips_;
   bool open_ = false;
   int rate_ = 0, channelsOut_ = 0;
@@ -57,12 +58,16 @@ class Audio {
   bool muted_ = false;
 };
 
-// The desktop's own remembered settings (volume, mute), in a small file of
-// `key=value` lines next to the game's store, replaced atomically.
+// The desktop's own remembered settings (volume, mute), in a small file next
+// to the game's store: the store's `key=value` lines under a header line of
+// their own, replaced atomically. Anything else found there (not a regular
+// file, too large, no header) is someone else's: it is neither read nor
+// replaced, and the settings live for the session only.
 struct DesktopPrefs {
   float volume = 0.8f;
   bool muted = false;
   bool loaded = false;  // the file existed and was read
+  std::string problem;  // why a file that is there was left alone; empty when it was not
 
   static DesktopPrefs Load(const std::string& path);
   // Returns an error message, empty on success.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/core/SettingsCheck.h"
 #include "platform/sdl/AdsOverlay.h"
 #include "platform/sdl/DesktopApp.h"
 #include "platform/sdl/SaveFiles.h"
@@ -22,19 +23,6 @@ struct WindowClosed {};
 
 double Now() {
   return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-bool ParseSize(const std::string& s, int& w, int& h) {
-  auto x = s.find('x');
-  if (x == std::string::npos) return false;
-  try {
-    std::size_t a = 0, b = 0;
-    w = std::stoi(s.substr(0, x), &a);
-    h = std::stoi(s.substr(x + 1), &b);
-    return a == x && b == s.size() - x - 1 && w > 0 && h > 0;
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 // A window larger than the screen's usable area shrinks to fit, keeping its shape.
@@ -51,20 +39,15 @@ void FitToScreen(const std::string& text, int& w, int& h) {
 
 // The window: "WxH" as given, "NN%" of the screen's usable height, or 80 %.
 void WindowSize(const std::string& text, int& w, int& h) {
-  if (ParseSize(text, w, h)) {
+  auto size = engine::ParseWindowSize(text);
+  if (!size && !text.empty()) std::cerr << "escape-room: window '" << text << "' is not WxH or NN%; using 80%\n";
+  if (size && size->width > 0) {
+    w = size->width;
+    h = size->height;
     FitToScreen(text, w, h);
     return;
   }
-  float part = 0.8f;
-  if (!text.empty() && text.back() == '%') {
-    try {
-      part = std::clamp(std::stof(text.substr(0, text.size() - 1)) / 100.0f, 0.1f, 1.0f);
-    } catch (const std::exception&) {
-      std::cerr << "escape-room: window '" << text << "' is not WxH or NN%; using 80%\n";
-    }
-  } else if (!text.empty()) {
-    std::cerr << "escape-room: window '" << text << "' is not WxH or NN%; using 80%\n";
-  }
+  const float part = size ? size->screenPart : 0.8f;
   SDL_Rect usable{0, 0, 1280, 1024};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) usable = {0, 0, 1280, 1024};
   h = static_cast<int>(std::lround(static_cast<float>(usable.h) * part));
@@ -75,15 +58,7 @@ void WindowSize(const std::string& text, int& w, int& h) {
   }
 }
 
-float VolumeSetting(const std::string& v) {
-  try {
-    float f = std::stof(v);
-    // "80" is percent; "0.8" is a fraction.
-    return std::clamp(v.find('.') != std::string::npos && f <= 1.0f ? f : f / 100.0f, 0.0f, 1.0f);
-  } catch (const std::exception&) {
-    return 0.8f;
-  }
-}
+float VolumeSetting(const std::string& v) { return engine::ParseVolume(v).value_or(0.8f); }
 
 }  // namespace
 
@@ -175,6 +150,7 @@ int DesktopApp::Init() {
   desktopPrefsPath_ = DesktopPrefs::PathBeside(options_.prefsPath);
   if (!desktopPrefsPath_.empty()) {
     DesktopPrefs remembered = DesktopPrefs::Load(desktopPrefsPath_);
+    if (!remembered.problem.empty()) std::cerr << "escape-room: cannot remember the sound settings: " << remembered.problem << "\n";
     auto given = [&](const char* key) {
       return std::find(options_.commandLineKeys.begin(), options_.commandLineKeys.end(), key) != options_.commandLineKeys.end();
     };
