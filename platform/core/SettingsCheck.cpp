@@ -5,16 +5,13 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/Numbers.h"
+
 namespace engine {
 
 namespace {
 
-std::optional<double> Number(const std::string& t) {
-  double v = 0;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
+std::optional<double> Number(const std::string& t) { return Numbers::ParseDouble(t); }
 
 bool Whole(const std::string& t, long long lo, long long hi) {
   long long v = 0;
