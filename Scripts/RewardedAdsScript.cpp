@@ -138,5 +138,3 @@ const ClassInfo& RewardedAdsScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(RewardedAdsScript)
