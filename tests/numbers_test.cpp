@@ -116,6 +116,22 @@ TEST(Numbers, FloatsReadAsFloatsNotThroughDoubles) {
   EXPECT_EQ(Numbers::ParseDouble("1e39"), 1e39);
 }
 
+TEST(Numbers, ShortTextsReadAsTheSameWithManyDigits) {
+  // Short texts take a quicker way than those with more digits than fit a
+  // 64-bit integer; both must land on the same value.
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = (i % 3 ? "" : "-") + std::to_string(random() % 100000);
+    if (i % 2) text += "." + std::to_string(random() % 1000000);
+    if (i % 5 == 0) text += "e" + std::to_string(static_cast<int>(random() % 41) - 20);
+    const std::size_t e = text.find('e');
+    std::string longer = text;
+    longer.insert(e == std::string::npos ? longer.size() : e, std::string(i % 2 ? "" : ".") + "00000000000000000000");
+    ASSERT_EQ(Numbers::ParseFloat(text), Numbers::ParseFloat(longer)) << text;
+    ASSERT_EQ(Numbers::ParseDouble(text), Numbers::ParseDouble(longer)) << text;
+  }
+}
+
 // Every power of two with its neighbours, and random bit patterns.
 template <class T, class Bits>
 std::vector<T> Samples(int count) {

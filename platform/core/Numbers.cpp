@@ -1,5 +1,6 @@
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -129,41 +130,72 @@ std::string ShortestFixedOf(T v) {
   return Fixed(v, ShortestDigits(v));
 }
 
-// An optional '-', digits with an optional point (at least one digit), an
-// optional exponent with its own digits.
-bool WellFormed(std::string_view t, bool& nonzero) {
+// A number's text taken apart: an optional '-', digits with an optional
+// point (at least one digit), an optional exponent with its own digits.
+struct Scan {
+  bool negative = false;
+  bool nonzero = false;          // a digit other than 0 in the digits
+  std::uint64_t significand = 0;  // the digits without the point, while they fit
+  int significant = 0;           // digits from the first nonzero one on
+  int exponent = 0;              // of the last digit; clamped, exact while small
+};
+
+std::optional<Scan> Take(std::string_view t) {
+  Scan s;
   std::size_t i = 0;
-  if (i < t.size() && t[i] == '-') ++i;
-  std::size_t mantissa = 0;
+  if (i < t.size() && t[i] == '-') s.negative = true, ++i;
+  std::size_t digits = 0;
+  int after = 0;
   bool point = false;
   for (; i < t.size(); ++i) {
     const char c = t[i];
     if (c >= '0' && c <= '9') {
-      ++mantissa;
-      nonzero = nonzero || c != '0';
+      ++digits;
+      s.nonzero = s.nonzero || c != '0';
+      if (s.nonzero && ++s.significant <= 19) s.significand = s.significand * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++after;
     } else if (c == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
-  if (mantissa == 0) return false;
-  if (i == t.size()) return true;
-  if (t[i] != 'e' && t[i] != 'E') return false;
-  if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  if (i == t.size()) return false;
-  for (; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') return false;
-  return true;
+  if (digits == 0) return std::nullopt;
+  int exponent = 0;
+  if (i < t.size()) {
+    if (t[i] != 'e' && t[i] != 'E') return std::nullopt;
+    bool minus = false;
+    if (++i < t.size() && (t[i] == '+' || t[i] == '-')) minus = t[i++] == '-';
+    if (i == t.size()) return std::nullopt;
+    for (; i < t.size(); ++i) {
+      if (t[i] < '0' || t[i] > '9') return std::nullopt;
+      exponent = std::min(exponent * 10 + (t[i] - '0'), 100000);
+    }
+    if (minus) exponent = -exponent;
+  }
+  s.exponent = exponent - after;
+  return s;
 }
 
 template <class T>
 std::optional<T> Parse(std::string_view text) {
-  bool nonzero = false;
-  if (!WellFormed(text, nonzero)) return std::nullopt;
+  const std::optional<Scan> s = Take(text);
+  if (!s) return std::nullopt;
+  // Most numbers are short: where the digits and the power of ten are both
+  // exact in T, one multiplication or division rounds once, as the C
+  // library would, at a fraction of its cost.
+  constexpr std::uint64_t kExact = std::uint64_t{1} << std::numeric_limits<T>::digits;
+  constexpr int kPowers = std::is_same_v<T, float> ? 10 : 22;
+  if (s->significant <= 19 && s->significand <= kExact && std::abs(s->exponent) <= kPowers) {
+    T power = 1;
+    for (int k = std::abs(s->exponent); k > 0; --k) power *= 10;
+    const T digits = static_cast<T>(s->significand);
+    const T v = s->exponent < 0 ? digits / power : digits * power;
+    return s->negative ? -v : v;
+  }
   const std::string copy(text);
   const T v = Read<T>(copy.c_str(), nullptr);
-  if (!std::isfinite(v) || (v == 0 && nonzero)) return std::nullopt;
+  if (!std::isfinite(v) || (v == 0 && s->nonzero)) return std::nullopt;
   return v;
 }
 
