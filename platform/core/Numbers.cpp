@@ -22,8 +22,8 @@ T Read(const char* text, char** end) {
   else return std::strtod(text, end);
 }
 
-// |v| = digits * 10^(exponent - digits + 1): one digit before the point in
-// scientific form, no trailing zeros.
+// |v| = digits * 10^(exponent - count + 1): `count` digits, one of them
+// before the point in scientific form, no trailing zeros.
 struct Decimal {
   bool negative = false;
   std::uint64_t digits = 0;
@@ -64,8 +64,8 @@ Decimal ShortestDigits(T v) {
     if (!ReadsBack(digits, count, exponent, v)) {
       // The nearest `count` digits may just miss where the gap to the next
       // value below is half the gap above (at a power of two); the digits on
-      // the other side of v can still read back. Give max_digits10 its
-      // chance regardless.
+      // the other side of v can still read back. At max_digits10 the nearest
+      // always do.
       if (count == std::numeric_limits<T>::max_digits10) break;
       if (Read<double>(text, nullptr) < static_cast<double>(v)) {
         if (++digits == Pow10(count)) digits /= 10, ++exponent;
