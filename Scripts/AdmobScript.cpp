@@ -65,5 +65,3 @@ const ClassInfo& AdmobScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(AdmobScript)

@@ -386,5 +386,3 @@ const ClassInfo& BlueScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(BlueScript)

@@ -177,5 +177,3 @@ const ClassInfo& EndScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(EndScript)

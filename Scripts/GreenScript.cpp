@@ -270,5 +270,3 @@ const ClassInfo& GreenScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(GreenScript)

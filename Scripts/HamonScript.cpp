@@ -1,23 +1,12 @@
 #include "Scripts/HamonScript.h"
 
-#include <charconv>
 #include <string>
 
 #include "Scripts/ItemScript.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
 #include "platform/Input.h"
-
-namespace {
-
-// The shortest text that reads back as the same float ("12", "-3.5").
-std::string Decimal(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-}  // namespace
+#include "platform/Numbers.h"
 
 void HamonScript::PlaceRequestedRipple(std::int32_t& flag, UiRect& rect, SceneObject& ripple) {
   if (flag != 1) return;
@@ -25,8 +14,8 @@ void HamonScript::PlaceRequestedRipple(std::int32_t& flag, UiRect& rect, SceneOb
   Vector3 world = Camera::ScreenToWorldPoint(Input::mousePosition());
   rect.SetLocalPosition({world.x, world.y, 0});
   ripple.SetActive(true);
-  Debug::Log("OnOffHamon" + std::to_string(flag) + "HamonPosition.x" + Decimal(world.x) + "HamonPosition.y" +
-             Decimal(world.y));
+  Debug::Log("OnOffHamon" + std::to_string(flag) + "HamonPosition.x" + Numbers::Shortest(world.x) +
+             "HamonPosition.y" + Numbers::Shortest(world.y));
 }
 
 void HamonScript::Update() { PlaceRequestedRipple(OnOffHamon, HamonRect, HamonObject); }
@@ -49,5 +38,3 @@ const ClassInfo& HamonScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(HamonScript)

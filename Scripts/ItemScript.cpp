@@ -517,5 +517,3 @@ const ClassInfo& ItemScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(ItemScript)

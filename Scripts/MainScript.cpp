@@ -362,5 +362,3 @@ const ClassInfo& MainScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(MainScript)

@@ -212,5 +212,3 @@ const ClassInfo& MenuScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(MenuScript)

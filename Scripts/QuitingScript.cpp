@@ -29,5 +29,3 @@ const ClassInfo& QuitingScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(QuitingScript)

@@ -183,5 +183,3 @@ const ClassInfo& RedScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(RedScript)

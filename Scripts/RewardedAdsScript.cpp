@@ -19,34 +19,33 @@ RewardedAdsScript::~RewardedAdsScript() { std::erase(Objects(), this); }
 
 RewardedAdsScript* RewardedAdsScript::Live() { return Objects().empty() ? nullptr : Objects().back(); }
 
+std::shared_ptr<const RewardedAdsScript::Subscribers> RewardedAdsScript::DebugLogList() {
+  std::lock_guard lock(OnDebugLogMutex);
+  return OnDebugLog;
+}
+
 void RewardedAdsScript::SubscribeDebugLog(const DebugEvent* handler) {
-  auto old = OnDebugLog.load();
-  std::shared_ptr<const Subscribers> next;
-  do {
-    auto list = old ? std::make_shared<Subscribers>(*old) : std::make_shared<Subscribers>();
-    list->push_back(handler);
-    next = std::move(list);
-  } while (!OnDebugLog.compare_exchange_weak(old, next));
+  std::lock_guard lock(OnDebugLogMutex);
+  auto list = OnDebugLog ? std::make_shared<Subscribers>(*OnDebugLog) : std::make_shared<Subscribers>();
+  list->push_back(handler);
+  OnDebugLog = std::move(list);
 }
 
 void RewardedAdsScript::UnsubscribeDebugLog(const DebugEvent* handler) {
-  auto old = OnDebugLog.load();
-  std::shared_ptr<const Subscribers> next;
-  do {
-    if (!old) return;
-    auto list = std::make_shared<Subscribers>(*old);
-    // Like an event: the last subscription of that handler goes.
-    for (auto it = list->rbegin(); it != list->rend(); ++it)
-      if (*it == handler) {
-        list->erase(std::next(it).base());
-        break;
-      }
-    next = list->empty() ? nullptr : std::shared_ptr<const Subscribers>(std::move(list));
-  } while (!OnDebugLog.compare_exchange_weak(old, next));
+  std::lock_guard lock(OnDebugLogMutex);
+  if (!OnDebugLog) return;
+  auto list = std::make_shared<Subscribers>(*OnDebugLog);
+  // Like an event: the last subscription of that handler goes.
+  for (auto it = list->rbegin(); it != list->rend(); ++it)
+    if (*it == handler) {
+      list->erase(std::next(it).base());
+      break;
+    }
+  OnDebugLog = list->empty() ? nullptr : std::shared_ptr<const Subscribers>(std::move(list));
 }
 
 std::size_t RewardedAdsScript::DebugLogSubscribers() {
-  auto list = OnDebugLog.load();
+  auto list = DebugLogList();
   return list ? list->size() : 0;
 }
 
@@ -78,7 +77,7 @@ void RewardedAdsScript::LoadRewardedAd() {
 void RewardedAdsScript::ShowRewardedAd() { Advertisement::Show(REWARDED_VIDEO_PLACEMENT, this); }
 
 void RewardedAdsScript::DebugLog(const std::string& msg) {
-  if (auto list = OnDebugLog.load())
+  if (auto list = DebugLogList())
     for (const DebugEvent* handler : *list)
       if (handler && *handler) (*handler)(msg);
   Debug::Log(msg);
@@ -134,9 +133,10 @@ const ClassInfo& RewardedAdsScript::Info() {
       VAR(loadSita)
       .Opaque("OnDebugLog",
               [] { return std::to_string(DebugLogSubscribers()); },
-              [] { OnDebugLog.store(nullptr); })
+              [] {
+                std::lock_guard lock(OnDebugLogMutex);
+                OnDebugLog = nullptr;
+              })
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(RewardedAdsScript)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +32,7 @@ class RewardedAdsScript : public Controller, public RewardedAdsListener {
   static inline bool loadSita = false;
 
   // Raised with every message that goes through DebugLog. Subscribing and
-  // unsubscribing are atomic and may happen on any thread.
+  // unsubscribing may happen on any thread, and from inside a handler.
   static void SubscribeDebugLog(const DebugEvent* handler);
   static void UnsubscribeDebugLog(const DebugEvent* handler);
   static std::size_t DebugLogSubscribers();
@@ -61,7 +61,10 @@ class RewardedAdsScript : public Controller, public RewardedAdsListener {
 
  private:
   using Subscribers = std::vector<const DebugEvent*>;
-  // The event: an immutable list, replaced whole by compare-and-swap.
-  static inline std::atomic<std::shared_ptr<const Subscribers>> OnDebugLog{};
+  // The event: an immutable list, replaced whole under the lock. Raising it
+  // calls a copy of the pointer taken under the lock, outside it.
+  static inline std::mutex OnDebugLogMutex;
+  static inline std::shared_ptr<const Subscribers> OnDebugLog;
+  static std::shared_ptr<const Subscribers> DebugLogList();
   static void LogSupported();
 };

@@ -106,5 +106,3 @@ const ClassInfo& SaveLoadScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(SaveLoadScript)

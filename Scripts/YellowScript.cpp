@@ -293,5 +293,3 @@ const ClassInfo& YellowScript::Info() {
       .Build();
   return info;
 }
-
-BUILD_TABLE_AT_STARTUP(YellowScript)

@@ -150,8 +150,3 @@ class ClassTable {
 #define FIELD(n) .Field(#n, &Self::n)
 #define CLIPS(n, count) .Clips(#n, &Self::n, count)
 #define VAR(n) .Var(#n, &Self::n)
-
-// Builds a class's table during static initialisation, so the class initial
-// values it records are the declared ones, before any handler has run.
-#define BUILD_TABLE_AT_STARTUP(C) \
-  namespace { [[maybe_unused]] const ClassInfo& kTableOf##C = C::Info(); }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "Scripts/AdmobScript.h"
@@ -124,6 +126,23 @@ TEST(Registry, TablesRecordTheDeclaredInitialValues) {
   EXPECT_EQ(Registry(), ExpectedInitialRegistry());
   EXPECT_EQ(AdmobScript::_bannerView, nullptr);
   EXPECT_EQ(RewardedAdsScript::DebugLogSubscribers(), 0u);
+}
+
+// Texts are built at run time, unlike the numbers: the tables must record
+// them after they exist, not whatever a C++ library has at static
+// initialisation (an empty answer would let any drum tap solve the code).
+TEST(Registry, TextInitialValuesAreTheDeclaredOnes) {
+  const std::vector<std::pair<std::string, std::string>> declared = {
+      {"BlueScript.Tontonton", ""},
+      {"BlueScript.TontontonAnser", "84D846D86"},
+      {"GreenScript.HanmerHasiraInput", ""},
+      {"GreenScript.HanmerHasiraAnser", "H7T2H6H5T3H4T4H5T3T2"},
+  };
+  std::vector<std::pair<std::string, std::string>> recorded;
+  for (const ClassInfo* c : ControllerClasses())
+    for (const VarInfo& v : c->vars)
+      if (v.kind == VarKind::Text) recorded.emplace_back(c->name + "." + v.name, std::get<std::string>(v.initial));
+  EXPECT_EQ(recorded, declared);
 }
 
 TEST(Registry, TableEntriesAreTheClassMembers) {

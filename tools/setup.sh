@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # The fuzzers: clang and its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
+  # The tests once more with clang's own C++ library (the libcxx preset).
+  libc++-dev libc++abi-dev
   # The benchmarks close the window through X11; Xvfb gives them a display.
   libx11-dev xvfb xauth
 )

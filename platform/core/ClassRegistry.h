@@ -1,6 +1,9 @@
 #pragma once
 // Maps class names to their tables, so that scene files attach controllers
 // by class name. Order is registration order: the order `dump` prints.
+// A table records each variable's class initial value when it is built, so
+// tables are built in main (or on first use), never during static
+// initialisation: a text variable may not hold its value yet then.
 
 #include "platform/core/Internal.h"
 

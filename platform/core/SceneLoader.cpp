@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "platform/Numbers.h"
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Content.h"
@@ -224,13 +225,13 @@ class Loader {
       } else if constexpr (std::is_same_v<T, bool>) {
         if (text == "true" || text == "yes") return true;
         if (text == "false" || text == "no") return false;
+      } else if constexpr (std::is_floating_point_v<T>) {
+        if (auto v = Numbers::ParseFloat(text)) return *v;
       } else {
         T v{};
         const char* end = text.data() + text.size();
         auto [p, ec] = std::from_chars(text.data(), end, v);
-        bool finite = true;
-        if constexpr (std::is_floating_point_v<T>) finite = std::isfinite(v);
-        if (ec == std::errc() && p == end && !text.empty() && finite) return v;
+        if (ec == std::errc() && p == end && !text.empty()) return v;
       }
     }
     Error({file, Line(n)}, std::string("expected ") + what);
@@ -248,11 +249,7 @@ class Loader {
     return f;
   }
 
-  static std::string Text(float v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return ec == std::errc() ? std::string(buf, end) : std::string("?");
-  }
+  static std::string Text(float v) { return Numbers::ShortestFixed(v); }
 
   // [x, y] or [x, y, z]
   // Up to three numbers, without an allocation: a scene has thousands.

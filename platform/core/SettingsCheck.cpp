@@ -5,18 +5,14 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/Numbers.h"
 #include "platform/core/Words.h"
 
 namespace engine {
 
 namespace {
 
-std::optional<double> Number(std::string_view t) {
-  double v = 0;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
+std::optional<double> Number(std::string_view t) { return Numbers::ParseDouble(t); }
 
 std::optional<int> Whole(std::string_view t, int lo, int hi) {
   int v = 0;

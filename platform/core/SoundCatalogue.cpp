@@ -1,9 +1,9 @@
 #include "platform/core/SoundCatalogue.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
+#include "platform/Numbers.h"
 #include "platform/core/ParsedFiles.h"
 
 namespace engine {
@@ -15,10 +15,9 @@ namespace {
 }
 
 float Number(const std::string& file, const Value& n, const std::string& key, float lo, float hi) {
-  float v = 0;
-  const char* end = n.text.data() + n.text.size();
-  auto [p, ec] = std::from_chars(n.text.data(), end, v);
-  if (!n.IsScalar() || n.text.empty() || ec != std::errc() || p != end) Fail(file, n, key + " must be a number");
+  const std::optional<float> parsed = n.IsScalar() ? Numbers::ParseFloat(n.text) : std::nullopt;
+  if (!parsed) Fail(file, n, key + " must be a number");
+  const float v = *parsed;
   if (!(v >= lo && v <= hi))
     Fail(file, n, key + " must be between " + std::to_string(lo) + " and " + std::to_string(hi));
   return v;

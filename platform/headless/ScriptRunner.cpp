@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/Numbers.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
@@ -66,11 +67,9 @@ std::string Unquote(const std::string& w) {
 }
 
 double Real(const std::string& w) {
-  double v = 0;
-  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (ec != std::errc() || p != w.data() + w.size() || !std::isfinite(v))
-    throw ScriptError("'" + w + "' is not a number");
-  return v;
+  const std::optional<double> v = Numbers::ParseDouble(w);
+  if (!v) throw ScriptError("'" + w + "' is not a number");
+  return *v;
 }
 
 // Coordinates: finite as the engine's floats, not only as doubles.

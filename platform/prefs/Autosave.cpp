@@ -1,9 +1,9 @@
 #include "platform/prefs/Autosave.h"
 
-#include <charconv>
 #include <cmath>
 #include <iostream>
 
+#include "platform/Numbers.h"
 #include "platform/core/Settings.h"
 #include "platform/prefs/FilePrefsStore.h"
 
@@ -11,10 +11,9 @@ namespace engine {
 
 double Autosave::Seconds(const Settings& settings, double fallback) {
   const std::string text = settings.Get("autosave_seconds", "");
-  double v = 0;
-  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || p != text.data() + text.size() || !std::isfinite(v) || v < 0) return fallback;
-  return v;
+  const std::optional<double> v = Numbers::ParseDouble(text);
+  if (!v || *v < 0) return fallback;
+  return *v;
 }
 
 void Autosave::Tick(double now, bool hold) {

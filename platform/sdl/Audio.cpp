@@ -2,6 +2,7 @@
 
 #include "platform/prefs/AtomicFile.h"
 #include "platform/prefs/FilePrefsStore.h"
+#include "platform/Numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,10 +62,9 @@ std::optional<OldSettings> ReadOldShape(std::string_view text) {
     if (eq == std::string_view::npos) return std::nullopt;
     const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "volume" && !volume) {
-      float v = 0;
-      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-      if (ec != std::errc() || ptr != value.data() + value.size() || !(v >= 0.0f && v <= 1.0f)) return std::nullopt;
-      old.volume = v;
+      const std::optional<float> v = Numbers::ParseFloat(value);
+      if (!v || !(*v >= 0.0f && *v <= 1.0f)) return std::nullopt;
+      old.volume = *v;
       volume = true;
     } else if (key == "muted" && !muted) {
       if (value != "0" && value != "1" && value != "true" && value != "false") return std::nullopt;

@@ -2,17 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
-
+#include "platform/Numbers.h"
 #include "platform/prefs/AtomicFile.h"
 
 namespace sdl {
 
-std::string Recorder::Number(float v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-}
+std::string Recorder::Number(float v) { return Numbers::Shortest(v); }
 
 void Recorder::Begin(const std::string& scene, const std::string& platform) {
   out_ << "# A desktop session, recorded frame by frame. Replay it with\n"
