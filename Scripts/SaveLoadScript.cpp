@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "Scripts/BlueScript.h"
 #include "Scripts/GreenScript.h"
@@ -59,6 +60,58 @@ constexpr S::SavedCounter kKeys[] = {
 };
 static_assert(std::size(kKeys) == 34);
 
+// Items: 0 not found, 1 held, 2 selected, 3 just shown, 4 gone (save-all
+// writes what is in memory, so 2 and 3 too). Flags: 0 or 1. Nothing is
+// known of a value outside these, so each reads as not yet done, from
+// where the step can be taken again.
+constexpr std::int32_t kItem = 4, kFlag = 1;
+constexpr S::KnownValues kValues[] = {
+    {"HasamiDeKittaSave", 0, kFlag, 0},
+    {"MemoButtonOwariSave", 0, kFlag, 0},
+    {"GeenKazaOwariSave", 0, kFlag, 0},
+    {"HasamiToruSave", 0, kItem, 0},
+    {"RedKagiToruSave", 0, kItem, 0},
+    {"BlueAmiToruSave", 0, kItem, 0},
+    {"HanmerToruSave", 0, kItem, 0},
+    {"SaltToruSave", 0, kItem, 0},
+    {"TomatoToruSave", 0, kItem, 0},
+    {"TomatoSaltKakeruSave", 0, kFlag, 0},
+    {"TomatoMemoToruSave", 0, kItem, 0},
+    {"Tana01ToruSave", 0, kItem, 0},
+    {"Tana02ToruSave", 0, kItem, 0},
+    {"TanaUraOmoteSave", 0, kFlag, 0},  // the face held: 0 the first, 1 the second
+    {"TanaTukeruSave", 0, kFlag, 0},
+    {"MusimeganeToruSave", 0, kItem, 0},
+    {"MeganeDeMiruSave01", 0, kFlag, 0},
+    {"MeganeDeMiruSave02", 0, kFlag, 0},
+    {"Musi01ToruSave", 0, kItem, 0},
+    {"Musi02ToruSave", 0, kItem, 0},
+    {"HitodeToruSave", 0, kItem, 0},
+    {"HitodeKagiToruSave", 0, kItem, 0},
+    {"BlueDentiOwariSave", 0, kFlag, 0},
+    {"YellowPaneOwariSave", 0, kFlag, 0},
+    {"AmiKaisuuSave", 0, 2, 0},  // catches: none, the insect, the insect and the starfish
+    {"GreenKagiOpenSave", 0, kFlag, 0},
+    {"HanmerHasiraOwariSave", 0, kFlag, 0},
+    {"RedKaidanOwariSave", 0, kFlag, 0},
+    {"OnOff864OwariSave", 0, kFlag, 0},
+    {"BlueOwariSave", 0, kFlag, 0},
+    {"BlueMemoSave", 0, kFlag, 0},
+    {"HanmerAkeruSave", 0, kFlag, 0},
+    {"SoutiCountDownSave", 0, kFlag, 0},
+    {"HintoMitaSave", 0, 11, 0},  // the last hint unlocked
+};
+
+constexpr bool SameKeys() {
+  if (std::size(kValues) != std::size(kKeys)) return false;
+  for (std::size_t i = 0; i < std::size(kKeys); ++i)
+    if (std::string_view(kValues[i].key) != kKeys[i].key) return false;
+  for (const auto& v : kValues)
+    if (v.safe < v.low || v.safe > v.high) return false;
+  return true;
+}
+static_assert(SameKeys(), "one row of known values for each key, in the key table's order, its safe value known");
+
 constexpr UiRect S::*kStrips[] = {&S::ItemBox01, &S::ItemBox02, &S::ItemBox03, &S::ItemBox04, &S::ItemBox05};
 
 // A held shelf board also decides which face is up.
@@ -74,9 +127,18 @@ bool IsHeld(std::int32_t v) { return v == 1 || v == 2 || v == 3; }
 }  // namespace
 
 std::span<const S::SavedCounter> SaveLoadScript::Keys() { return kKeys; }
+std::span<const S::KnownValues> SaveLoadScript::Values() { return kValues; }
 
 void SaveLoadScript::Start() {
-  for (const auto& k : kKeys) *k.counter = PrefsStore::GetInt(k.key);
+  for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+    std::int32_t v = PrefsStore::GetInt(kKeys[i].key);
+    const S::KnownValues& known = kValues[i];
+    if (v < known.low || v > known.high) {
+      PrefsStore::Reject(known.key, known.safe);
+      v = known.safe;
+    }
+    *kKeys[i].counter = v;
+  }
   // Where a slot holds several items its strip ends on the last held one in
   // the slot table's order.
   for (const auto& row : I::Slots()) {

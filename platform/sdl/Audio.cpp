@@ -1,6 +1,6 @@
 #include "platform/sdl/Audio.h"
 
-#include "platform/prefs/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "platform/prefs/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 namespace sdl {
 
