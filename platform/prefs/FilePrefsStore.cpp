@@ -57,6 +57,7 @@ std::optional<std::string> Slurp(const std::string& path, int& err) {
     return std::nullopt;
   }
   std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));  // one block, not a doubling series
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
