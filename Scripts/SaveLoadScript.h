@@ -23,6 +23,9 @@ class SaveLoadScript : public Controller {
     std::int32_t low;
     std::int32_t high;
     std::int32_t safe;
+    // Where no one value can serve: the value the other counters imply,
+    // read once every known value is restored.
+    std::int32_t (*implied)() = nullptr;
   };
 
   // The strips of inventory slots 1 to 5.

@@ -152,7 +152,8 @@ TEST(KnownValues, EachKeyHasItsSetAndASafeValueInIt) {
     EXPECT_EQ(values[i].key, kExpectedKeys[i].key) << "row " << i + 1;
     EXPECT_EQ(values[i].low, 0) << values[i].key;
     EXPECT_EQ(values[i].high, high[values[i].key]) << values[i].key;
-    EXPECT_EQ(values[i].safe, 0) << values[i].key;
+    EXPECT_GE(values[i].safe, values[i].low) << values[i].key;
+    EXPECT_LE(values[i].safe, values[i].high) << values[i].key;
   }
 }
 
@@ -170,13 +171,16 @@ TEST(Restore, ReadsEveryKeyIntoItsCounter) {
 }
 
 // A value the game never writes would leave both branches of a handler
-// closed: it is read as the key's safe value and the store says why.
+// closed: it is read as the key's safe value (or the one the other counters
+// imply) and the store says why.
 TEST(Restore, AnUnknownValueIsReadAsSafeAndTheStoreKeepsACopyOfTheFile) {
   const struct {
     const char* key;
     std::int32_t stored;
-  } cases[] = {{"HasamiToruSave", 5}, {"BlueDentiOwariSave", 2}, {"AmiKaisuuSave", 3},
-               {"HintoMitaSave", 12}, {"SaltToruSave", -1},      {"OnOff864OwariSave", 2147483647}};
+    std::int32_t read;  // beside a solved red puzzle
+  } cases[] = {{"HasamiToruSave", 5, 0},  {"BlueDentiOwariSave", 2, 0}, {"AmiKaisuuSave", 3, 0},
+               {"HintoMitaSave", 12, 0},  {"SaltToruSave", -1, 0},      {"OnOff864OwariSave", 2147483647, 0},
+               {"HasamiDeKittaSave", 2, 1}, {"RedKagiToruSave", 7, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     fs::path dir = TempPrefs(std::string("reject-") + c.key);
@@ -191,9 +195,9 @@ TEST(Restore, AnUnknownValueIsReadAsSafeAndTheStoreKeepsACopyOfTheFile) {
     for (const auto& r : kExpectedKeys)
       if (r.key == c.key) counter = r.counter;
     ASSERT_NE(counter, nullptr);
-    EXPECT_EQ(*counter, 0);
+    EXPECT_EQ(*counter, c.read);
     EXPECT_EQ(RedScript::RedKaidanOwari, 1) << "the other keys are read as they are";
-    EXPECT_EQ(game.prefs.Get(c.key), 0);
+    EXPECT_EQ(game.prefs.Get(c.key), c.read);
     EXPECT_TRUE(game.prefs.HasPending()) << "the safe value is written back at the next flush";
     EXPECT_EQ(game.prefs.notice().rfind("Some saved progress could not be read; a copy was kept as ", 0), 0u)
         << game.prefs.notice();

@@ -118,7 +118,7 @@ TEST_P(OneValueOutOfRange, TheEndingIsStillReached) {
       values[known.key] = bad;
       ASSERT_EQ(engine::WriteFileAtomically(path_, FilePrefsStore::Format(values)), "");
       StartAgain(p);
-      EXPECT_EQ(*CounterOf(known.key), known.safe);
+      EXPECT_EQ(*CounterOf(known.key), known.implied ? known.implied() : known.safe);
       EXPECT_EQ(DamagedCopies(), 1);
       EXPECT_TRUE(solver.PlayToEnding(&why)) << why << "\n" << p.script();
       EXPECT_TRUE(p.errors().empty());
