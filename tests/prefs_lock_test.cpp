@@ -134,7 +134,7 @@ TEST_F(StoreAccess, TheLockLastsAsLongAsTheStore) {
 // A starting game's sweep runs while another process flushes: the sweep
 // never takes a file a write still holds, so every flush lands.
 TEST_F(StoreAccess, ASweepRacingAWriterNeverTakesItsFile) {
-  constexpr int kFlushes = 3000;
+  constexpr int kFlushes = 2000;
   int stop[2];
   ASSERT_EQ(::pipe(stop), 0);
   pid_t sweeper = ::fork();

@@ -495,6 +495,20 @@ TEST_F(PrefsFile, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
   EXPECT_EQ(ReadFile(path_), damaged);
 }
 
+// A file of garbage costs a few problems in memory, not one per line; the
+// count still says how many there are.
+TEST(PrefsParse, ManyBadLinesKeepTheFirstFewAndTheirCount) {
+  std::string text = kHeader;
+  for (int i = 0; i < 1000; ++i) text += "x\n";
+  text += "A=1\n";
+  FilePrefsStore::Parsed p = FilePrefsStore::Parse(text);
+  EXPECT_EQ(p.values, (Values{{"A", 1}}));
+  EXPECT_EQ(p.problemCount, 1001u) << "every bad line and the missing end line";
+  ASSERT_EQ(p.problems.size(), FilePrefsStore::kProblemsKept + 1);
+  EXPECT_EQ(p.problems.front().line, 2);
+  EXPECT_EQ(p.problems.back().line, 0) << "the file-wide problem is kept past the limit";
+}
+
 TEST(PrefsKey, ValidKey) {
   for (std::string good : {"HasamiToruSave", "MeganeDeMiruSave01", "a-b_c.1", "\xC3\x9Cni", "x"})
     EXPECT_TRUE(FilePrefsStore::ValidKey(good)) << good;
