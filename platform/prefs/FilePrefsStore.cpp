@@ -280,8 +280,6 @@ void FilePrefsStore::Refuse(Refusal why, std::string reason) {
   refusal_ = why;
   keepFile_ = true;
   keepReason_ = std::move(reason);
-  values_.clear();
-  dirty_ = false;
 }
 
 std::string FilePrefsStore::Open() {
@@ -364,8 +362,8 @@ bool FilePrefsStore::KeepDamagedCopy() {
 std::string FilePrefsStore::Reject(const std::string& key, std::int32_t safe) {
   auto it = values_.find(key);
   if (it == values_.end() || it->second == safe) return "";
-  std::string line = path_ + ": the value of " + Quote(key) + ", " + std::to_string(it->second) +
-                     ", is not one the game writes; read as " + std::to_string(safe);
+  std::string line = "saved progress" + (path_.empty() ? "" : " " + path_) + ": the value of " + Quote(key) + ", " +
+                     std::to_string(it->second) + ", is not one the game writes; read as " + std::to_string(safe);
   it->second = safe;
   dirty_ = true;
   ++writes_;
@@ -373,9 +371,9 @@ std::string FilePrefsStore::Reject(const std::string& key, std::int32_t safe) {
   if (aside_.empty() && !opened_.empty()) asidePending_ = true;
   if (!KeepDamagedCopy()) {
     notice_ = "Some saved progress could not be read, and progress will not be saved";
-    return "saved progress " + line + "; copying it aside failed: " + asideError_;
+    return line + "; copying it aside failed: " + asideError_;
   }
-  return "saved progress " + line + "; a copy was kept as " + aside_;
+  return line + "; a copy was kept as " + aside_;
 }
 
 void FilePrefsStore::Set(const std::string& key, std::int32_t value) {

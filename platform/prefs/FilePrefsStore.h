@@ -39,12 +39,14 @@ class FilePrefsStore : public Store {
   // Two outcomes mean the game must not be played on this store; refusal()
   // tells them apart, the returned text is what the player is told (it names
   // the file), and the front end exits with status 2 (in a window: a dialog
-  // with that text before the title). Nothing on disk is touched and every
-  // flush fails:
+  // with that text before the title). The file and its folder are left as
+  // they are, the store holds nothing, and every flush fails:
   //   Refusal::locked      another game holds this store's lock;
   //   Refusal::unreadable  the file is there but cannot be read for a reason
   //                        other than its content ("... cannot be read:
   //                        Permission denied", an I/O error).
+  // A store first written by Flush without an Open can be refused there too
+  // (locked); the flush then fails and refusal() says so.
   std::string Open();
   enum class Refusal { none, locked, unreadable };
   Refusal refusal() const { return refusal_; }
