@@ -3,8 +3,6 @@
 // screenshots) is replaced in one step: a crash leaves the old file or the
 // new one, never a part of either.
 
-#include "platform/core/Internal.h"
-
 #include <string>
 #include <string_view>
 #include <sys/types.h>
