@@ -81,12 +81,12 @@ std::int32_t StarfishImplied() {
   return YellowScript::AmiKaisuu == 2 ? 1 : 0;
 }
 constexpr S::KnownValues kValues[] = {
-    {"HasamiDeKittaSave", 0, kFlag, 1},
+    {"HasamiDeKittaSave", 0, kFlag, 1},  // the scissors may be used up
     {"MemoButtonOwariSave", 0, kFlag, 0},
     {"GeenKazaOwariSave", 0, kFlag, 0},
     {"HasamiToruSave", 0, kItem, 0},
     {"RedKagiToruSave", 0, kItem, 0, &RedKeyImplied},
-    {"BlueAmiToruSave", 0, kItem, 1},
+    {"BlueAmiToruSave", 0, kItem, 1},  // the net is found once
     {"HanmerToruSave", 0, kItem, 0},
     {"SaltToruSave", 0, kItem, 0},
     {"TomatoToruSave", 0, kItem, 0},
@@ -95,18 +95,18 @@ constexpr S::KnownValues kValues[] = {
     {"Tana01ToruSave", 0, kItem, 0},
     {"Tana02ToruSave", 0, kItem, 0},
     {"TanaUraOmoteSave", 0, kFlag, 0},  // the face held: 0 the first, 1 the second
-    {"TanaTukeruSave", 0, kFlag, 1},
+    {"TanaTukeruSave", 0, kFlag, 1},  // the board may be used up
     {"MusimeganeToruSave", 0, kItem, 0},
     {"MeganeDeMiruSave01", 0, kFlag, 0},
     {"MeganeDeMiruSave02", 0, kFlag, 0},
-    {"Musi01ToruSave", 0, kItem, 1},
+    {"Musi01ToruSave", 0, kItem, 1},  // the net catches it once
     {"Musi02ToruSave", 0, kItem, 0},
     {"HitodeToruSave", 0, kItem, 0, &StarfishImplied},
     {"HitodeKagiToruSave", 0, kItem, 0},
     {"BlueDentiOwariSave", 0, kFlag, 0},
-    {"YellowPaneOwariSave", 0, kFlag, 1},
+    {"YellowPaneOwariSave", 0, kFlag, 1},  // the red key may be given up
     {"AmiKaisuuSave", 0, 2, 0},  // catches: none, the insect, the insect and the starfish
-    {"GreenKagiOpenSave", 0, kFlag, 1},
+    {"GreenKagiOpenSave", 0, kFlag, 1},  // its key may be used up
     {"HanmerHasiraOwariSave", 0, kFlag, 0},
     {"RedKaidanOwariSave", 0, kFlag, 0},
     {"OnOff864OwariSave", 0, kFlag, 0},
