@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "Scripts/BlueScript.h"
 #include "Scripts/GreenScript.h"
@@ -59,6 +60,73 @@ constexpr S::SavedCounter kKeys[] = {
 };
 static_assert(std::size(kKeys) == 34);
 
+// Items: 0 not found, 1 held, 2 selected, 3 just shown, 4 gone (save-all
+// writes what is in memory, so 2 and 3 too). Flags: 0 or 1. A value
+// outside these reads as the one from which the game can still be
+// finished: a step not yet done where it can be done again, a solved flag
+// where its puzzle's tools are used up by then (a solved flag opens what it
+// opens whether or not the puzzle was played), an item held where it cannot
+// be found twice, and for two items that share a slot with earlier ones,
+// what the steps around them imply.
+constexpr std::int32_t kItem = 4, kFlag = 1;
+
+// Given by the red puzzle, given up at the yellow panel.
+std::int32_t RedKeyImplied() {
+  if (YellowScript::YellowPaneOwari == 1) return 4;
+  return RedScript::RedKaidanOwari == 1 ? 1 : 0;
+}
+// Caught by the net's second dip, turned into its key with the salt.
+std::int32_t StarfishImplied() {
+  if (I::HitodeKagiToru != 0) return 4;
+  return YellowScript::AmiKaisuu == 2 ? 1 : 0;
+}
+constexpr S::KnownValues kValues[] = {
+    {"HasamiDeKittaSave", 0, kFlag, 1},  // the scissors may be used up
+    {"MemoButtonOwariSave", 0, kFlag, 0},
+    {"GeenKazaOwariSave", 0, kFlag, 0},
+    {"HasamiToruSave", 0, kItem, 0},
+    {"RedKagiToruSave", 0, kItem, 0, &RedKeyImplied},
+    {"BlueAmiToruSave", 0, kItem, 1},  // the net is found once
+    {"HanmerToruSave", 0, kItem, 0},
+    {"SaltToruSave", 0, kItem, 0},
+    {"TomatoToruSave", 0, kItem, 0},
+    {"TomatoSaltKakeruSave", 0, kFlag, 0},
+    {"TomatoMemoToruSave", 0, kItem, 0},
+    {"Tana01ToruSave", 0, kItem, 0},
+    {"Tana02ToruSave", 0, kItem, 0},
+    {"TanaUraOmoteSave", 0, kFlag, 0},  // the face held: 0 the first, 1 the second
+    {"TanaTukeruSave", 0, kFlag, 1},  // the board may be used up
+    {"MusimeganeToruSave", 0, kItem, 0},
+    {"MeganeDeMiruSave01", 0, kFlag, 0},
+    {"MeganeDeMiruSave02", 0, kFlag, 0},
+    {"Musi01ToruSave", 0, kItem, 1},  // the net catches it once
+    {"Musi02ToruSave", 0, kItem, 0},
+    {"HitodeToruSave", 0, kItem, 0, &StarfishImplied},
+    {"HitodeKagiToruSave", 0, kItem, 0},
+    {"BlueDentiOwariSave", 0, kFlag, 0},
+    {"YellowPaneOwariSave", 0, kFlag, 1},  // the red key may be given up
+    {"AmiKaisuuSave", 0, 2, 0},  // catches: none, the insect, the insect and the starfish
+    {"GreenKagiOpenSave", 0, kFlag, 1},  // its key may be used up
+    {"HanmerHasiraOwariSave", 0, kFlag, 0},
+    {"RedKaidanOwariSave", 0, kFlag, 0},
+    {"OnOff864OwariSave", 0, kFlag, 0},
+    {"BlueOwariSave", 0, kFlag, 0},
+    {"BlueMemoSave", 0, kFlag, 0},
+    {"HanmerAkeruSave", 0, kFlag, 0},
+    {"SoutiCountDownSave", 0, kFlag, 0},
+    {"HintoMitaSave", 0, 11, 0},  // the last hint unlocked
+};
+
+constexpr bool SameKeys() {
+  if (std::size(kValues) != std::size(kKeys)) return false;
+  for (std::size_t i = 0; i < std::size(kKeys); ++i)
+    if (std::string_view(kValues[i].key) != kKeys[i].key) return false;
+  for (const auto& v : kValues)
+    if (v.safe < v.low || v.safe > v.high) return false;
+  return true;
+}
+static_assert(SameKeys(), "one row of known values for each key, in the key table's order, its safe value known");
+
 constexpr UiRect S::*kStrips[] = {&S::ItemBox01, &S::ItemBox02, &S::ItemBox03, &S::ItemBox04, &S::ItemBox05};
 
 // A held shelf board also decides which face is up.
@@ -74,9 +142,20 @@ bool IsHeld(std::int32_t v) { return v == 1 || v == 2 || v == 3; }
 }  // namespace
 
 std::span<const S::SavedCounter> SaveLoadScript::Keys() { return kKeys; }
+std::span<const S::KnownValues> SaveLoadScript::Values() { return kValues; }
 
 void SaveLoadScript::Start() {
-  for (const auto& k : kKeys) *k.counter = PrefsStore::GetInt(k.key);
+  bool unknown[std::size(kKeys)] = {};
+  for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+    std::int32_t v = PrefsStore::GetInt(kKeys[i].key);
+    unknown[i] = v < kValues[i].low || v > kValues[i].high;
+    *kKeys[i].counter = unknown[i] ? kValues[i].safe : v;
+  }
+  for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+    if (!unknown[i]) continue;
+    if (kValues[i].implied) *kKeys[i].counter = kValues[i].implied();
+    PrefsStore::Reject(kValues[i].key, *kKeys[i].counter);
+  }
   // Where a slot holds several items its strip ends on the last held one in
   // the slot table's order.
   for (const auto& row : I::Slots()) {

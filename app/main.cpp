@@ -12,7 +12,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/SettingsCheck.h"
 #include "platform/headless/ScriptRunner.h"
-#include "platform/prefs/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/prefs/FilePrefsStore.h"
 #ifdef ESCAPE_HAVE_SDL
 #include "platform/sdl/Desktop.h"

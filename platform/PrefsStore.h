@@ -12,4 +12,7 @@ std::int32_t GetInt(const std::string& key);
 bool HasKey(const std::string& key);
 void Save();
 void DeleteAll();
+// The restore found `key` holding a value the game never writes: the store
+// keeps its file aside as damaged and holds `safe` under the key.
+void Reject(const std::string& key, std::int32_t safe);
 }  // namespace PrefsStore

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/prefs/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

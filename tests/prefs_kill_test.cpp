@@ -135,7 +135,7 @@ TEST(KillDuringFlush, TheStoreIsAlwaysTheCompleteOldOrNewContent) {
   EXPECT_EQ(next.Open(), "");
   std::set<std::string> names;
   for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"prefs.txt", "flushes.script"}));
+  EXPECT_EQ(names, (std::set<std::string>{"prefs.txt", "prefs.txt.lock", "flushes.script"}));
 
   std::cout << "kills: " << kills << " in " << seconds << " s; complete old content " << oldContent
             << ", complete new content " << newContent << ", partial 0, missing 0; temporary files left by a kill "

@@ -43,9 +43,11 @@ void WriteFile(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+// What is in the folder but the store's lock file (the lock's own tests look at it).
 std::set<std::string> Names(const fs::path& dir) {
   std::set<std::string> names;
-  for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "prefs.txt.lock") names.insert(e.path().filename().string());
   return names;
 }
 
@@ -67,21 +69,25 @@ class PrefsFile : public testing::Test {
 };
 
 TEST_F(PrefsFile, RoundTripWritesSortedKeysUnderTheHeader) {
-  FilePrefsStore store(path_.string());
-  EXPECT_EQ(store.Open(), "");
-  store.Set("b", -5);
-  store.Set("a", std::numeric_limits<std::int32_t>::max());
-  store.Set("c", std::numeric_limits<std::int32_t>::min());
-  store.Set("\xC3\x9Cni", 7);  // UTF-8 keys sort by their bytes
-  store.Set("b", 3);
-  ASSERT_EQ(store.Flush(), "");
-  EXPECT_FALSE(store.HasPending());
+  Values written;
+  {
+    FilePrefsStore store(path_.string());
+    EXPECT_EQ(store.Open(), "");
+    store.Set("b", -5);
+    store.Set("a", std::numeric_limits<std::int32_t>::max());
+    store.Set("c", std::numeric_limits<std::int32_t>::min());
+    store.Set("\xC3\x9Cni", 7);  // UTF-8 keys sort by their bytes
+    store.Set("b", 3);
+    ASSERT_EQ(store.Flush(), "");
+    EXPECT_FALSE(store.HasPending());
+    written = store.Entries();
+  }
 
   EXPECT_EQ(ReadFile(path_), std::string(kHeader) + "a=2147483647\nb=3\nc=-2147483648\n\xC3\x9Cni=7\n# end 4\n");
 
   FilePrefsStore again(path_.string());
   EXPECT_EQ(again.Open(), "");
-  EXPECT_EQ(again.Entries(), store.Entries());
+  EXPECT_EQ(again.Entries(), written);
   EXPECT_EQ(again.Get("c"), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(again.Get("missing"), 0);
   EXPECT_FALSE(again.Has("missing"));
@@ -141,7 +147,7 @@ TEST_F(PrefsFile, MissingFileIsAnEmptyStore) {
   EXPECT_EQ(store.Open(), "");
   EXPECT_TRUE(store.Entries().empty());
   EXPECT_EQ(store.ReadDisk(), Values{});
-  EXPECT_TRUE(Names(dir_).empty());  // opening creates nothing
+  EXPECT_TRUE(Names(dir_).empty());  // opening creates nothing but the lock
 }
 
 TEST_F(PrefsFile, BlankCommentAndCrlfLinesAreRead) {
@@ -198,10 +204,12 @@ TEST_F(PrefsFile, StaleTemporariesOfTheStoreAreRemovedAtOpen) {
   ASSERT_EQ(::flock(busy, LOCK_EX), 0);
   std::set<std::string> after = kept;
   after.insert("prefs.txt.tmp-Busy42");
-  FilePrefsStore store(path_.string());
-  EXPECT_EQ(store.Open(), "");
-  EXPECT_EQ(Names(dir_), after);
-  EXPECT_EQ(store.Get("A"), 1);
+  {
+    FilePrefsStore store(path_.string());
+    EXPECT_EQ(store.Open(), "");
+    EXPECT_EQ(Names(dir_), after);
+    EXPECT_EQ(store.Get("A"), 1);
+  }
   ::close(busy);
   EXPECT_EQ(FilePrefsStore(path_.string()).Open(), "");
   EXPECT_EQ(Names(dir_), kept) << "removed once no write holds it";
@@ -485,6 +493,20 @@ TEST_F(PrefsFile, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
   EXPECT_EQ(store.Get("RedKagiToruSave"), 1) << "what can be read is still played";
   EXPECT_NE(error.find("kept as it is"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(path_), damaged);
+}
+
+// A file of garbage costs a few problems in memory, not one per line; the
+// count still says how many there are.
+TEST(PrefsParse, ManyBadLinesKeepTheFirstFewAndTheirCount) {
+  std::string text = kHeader;
+  for (int i = 0; i < 1000; ++i) text += "x\n";
+  text += "A=1\n";
+  FilePrefsStore::Parsed p = FilePrefsStore::Parse(text);
+  EXPECT_EQ(p.values, (Values{{"A", 1}}));
+  EXPECT_EQ(p.problemCount, 1001u) << "every bad line and the missing end line";
+  ASSERT_EQ(p.problems.size(), FilePrefsStore::kProblemsKept + 1);
+  EXPECT_EQ(p.problems.front().line, 2);
+  EXPECT_EQ(p.problems.back().line, 0) << "the file-wide problem is kept past the limit";
 }
 
 TEST(PrefsKey, ValidKey) {

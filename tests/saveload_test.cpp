@@ -135,16 +135,80 @@ TEST(KeyTable, ThirtyFourKeysInOrderEachWithItsCounter) {
   }
 }
 
+TEST(KnownValues, EachKeyHasItsSetAndASafeValueInIt) {
+  // Flags 0/1, items 0..4, the net's catches 0..2, the hints 0..11.
+  std::map<std::string, std::int32_t> high;
+  for (const auto& r : kExpectedKeys) high[r.key] = 1;
+  for (const char* item : {"HasamiToruSave", "RedKagiToruSave", "BlueAmiToruSave", "HanmerToruSave", "SaltToruSave",
+                           "TomatoToruSave", "TomatoMemoToruSave", "Tana01ToruSave", "Tana02ToruSave",
+                           "MusimeganeToruSave", "Musi01ToruSave", "Musi02ToruSave", "HitodeToruSave",
+                           "HitodeKagiToruSave"})
+    high[item] = 4;
+  high["AmiKaisuuSave"] = 2;
+  high["HintoMitaSave"] = 11;
+  auto values = SaveLoadScript::Values();
+  ASSERT_EQ(values.size(), kExpectedKeys.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(values[i].key, kExpectedKeys[i].key) << "row " << i + 1;
+    EXPECT_EQ(values[i].low, 0) << values[i].key;
+    EXPECT_EQ(values[i].high, high[values[i].key]) << values[i].key;
+    EXPECT_GE(values[i].safe, values[i].low) << values[i].key;
+    EXPECT_LE(values[i].safe, values[i].high) << values[i].key;
+  }
+}
+
 TEST(Restore, ReadsEveryKeyIntoItsCounter) {
-  // Values outside 1..3 leave the re-layout out of it; nothing checks ranges.
-  Store stored;
-  for (std::size_t i = 0; i < kExpectedKeys.size(); ++i)
-    stored[kExpectedKeys[i].key] = static_cast<std::int32_t>(100 + i);
-  TestGame game;
-  StartGame(game, stored);
-  for (std::size_t i = 0; i < kExpectedKeys.size(); ++i)
-    EXPECT_EQ(*kExpectedKeys[i].counter, static_cast<std::int32_t>(100 + i)) << kExpectedKeys[i].key;
-  EXPECT_EQ(Strips(game), std::vector<Vector3>(5, kAuthored));
+  // One key at a time at its highest known value, so that a key read into
+  // another's counter shows; items at 4 (gone) leave the re-layout out of it.
+  for (const auto& v : SaveLoadScript::Values()) {
+    SCOPED_TRACE(v.key);
+    TestGame game;
+    StartGame(game, {{v.key, v.high}});
+    for (const auto& r : kExpectedKeys) EXPECT_EQ(*r.counter, r.key == v.key ? v.high : 0) << r.key;
+    EXPECT_EQ(Strips(game), std::vector<Vector3>(5, kAuthored));
+    EXPECT_EQ(game.prefs.Get(v.key), v.high) << "a known value is not rejected";
+  }
+}
+
+// A value the game never writes would leave both branches of a handler
+// closed: it is read as the key's safe value (or the one the other counters
+// imply) and the store says why.
+TEST(Restore, AnUnknownValueIsReadAsSafeAndTheStoreKeepsACopyOfTheFile) {
+  const struct {
+    const char* key;
+    std::int32_t stored;
+    std::int32_t read;  // beside a solved red puzzle
+  } cases[] = {{"HasamiToruSave", 5, 0},  {"BlueDentiOwariSave", 2, 0}, {"AmiKaisuuSave", 3, 0},
+               {"HintoMitaSave", 12, 0},  {"SaltToruSave", -1, 0},      {"OnOff864OwariSave", 2147483647, 0},
+               {"HasamiDeKittaSave", 2, 1}, {"RedKagiToruSave", 7, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    fs::path dir = TempPrefs(std::string("reject-") + c.key);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "prefs.txt").string();
+    WriteStore(path, {{c.key, c.stored}, {"RedKaidanOwariSave", 1}});
+    const std::string original = testing_support::ReadFile(path);
+    TestGame game(path);
+    game.Load(kScene);
+    std::int32_t* counter = nullptr;
+    for (const auto& r : kExpectedKeys)
+      if (r.key == c.key) counter = r.counter;
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(*counter, c.read);
+    EXPECT_EQ(RedScript::RedKaidanOwari, 1) << "the other keys are read as they are";
+    EXPECT_EQ(game.prefs.Get(c.key), c.read);
+    EXPECT_TRUE(game.prefs.HasPending()) << "the safe value is written back at the next flush";
+    EXPECT_EQ(game.prefs.notice().rfind("Some saved progress could not be read; a copy was kept as ", 0), 0u)
+        << game.prefs.notice();
+    std::vector<fs::path> copies;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("prefs.txt.damaged-", 0) == 0) copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(testing_support::ReadFile(copies[0]), original);
+    EXPECT_EQ(testing_support::ReadFile(path), original) << "nothing is written before a flush";
+    fs::remove_all(dir);
+  }
 }
 
 TEST(Restore, EmptyStoreZeroesEveryPersistedCounter) {
@@ -217,10 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {Held(1625), A, A, A, A}, "HasamiToruSave1"},
         RestoreCase{"UsedUpScissorsStayGone", {{"HasamiToruSave", 4}}, {{&I::HasamiToru, 4}},
                     {A, A, A, A, A}, "HasamiToruSave4"},
-        RestoreCase{"UnknownValueCarriedUnchanged", {{"HasamiToruSave", 7}}, {{&I::HasamiToru, 7}},
-                    {A, A, A, A, A}, "HasamiToruSave7"},
-        RestoreCase{"NegativeValueCarriedUnchanged", {{"SaltToruSave", -1}}, {{&I::SaltToru, -1}},
+        RestoreCase{"UnknownValueReadAsNotFound", {{"HasamiToruSave", 7}}, {{&I::HasamiToru, 0}},
                     {A, A, A, A, A}, "HasamiToruSave0"},
+        RestoreCase{"NegativeValueReadAsNotFound", {{"SaltToruSave", -1}, {"HasamiToruSave", 1}},
+                    {{&I::SaltToru, 0}, {&I::HasamiToru, 1}}, {Held(1625), A, A, A, A}, "HasamiToruSave1"},
         RestoreCase{"ScissorsAndSaltEndOnSalt", {{"HasamiToruSave", 1}, {"SaltToruSave", 1}},
                     {{&I::HasamiToru, 1}, {&I::SaltToru, 1}}, {Held(1250), A, A, A, A}, "HasamiToruSave1"},
         RestoreCase{"SecondFaceHeldTurnsTheBoard",

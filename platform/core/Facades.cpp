@@ -100,6 +100,9 @@ void Save() {
   if (!error.empty()) Warn("warning: saving progress failed: " + error);
 }
 void DeleteAll() { Store().DeleteAll(); }
+void Reject(const std::string& key, std::int32_t safe) {
+  if (std::string line = Store().Reject(key, safe); !line.empty()) Warn("warning: " + line);
+}
 }  // namespace PrefsStore
 
 namespace Debug {

@@ -17,6 +17,12 @@ class Store {
   // Makes pending writes last. An error message, empty on success.
   virtual std::string Flush() = 0;
   virtual bool HasPending() const = 0;
+  // The restore found a value under `key` that the game never writes: `safe`
+  // takes its place. Returns a line for the terminal, empty for none.
+  virtual std::string Reject(const std::string& key, std::int32_t safe) {
+    Set(key, safe);
+    return "";
+  }
 };
 
 }  // namespace engine

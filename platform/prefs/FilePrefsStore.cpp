@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/prefs/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 namespace engine {
 
@@ -56,6 +57,7 @@ std::optional<std::string> Slurp(const std::string& path, int& err) {
     return std::nullopt;
   }
   std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));  // one block, not a doubling series
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -96,35 +98,11 @@ std::string AsideName(const std::string& path, const std::string& stamp, std::in
   return n == 1 ? base : base + "-" + std::to_string(n);
 }
 
-// Renames without ever replacing an existing file; false with errno set.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return true;
-  }
-  return false;
-}
-
-// Moves an unreadable file to a free aside name; the name, or "" and errno.
-std::string MoveAside(const std::string& path) {
-  const std::string stamp = Stamp();
-  for (std::int32_t n = 1; n <= 1000; ++n) {
-    std::string target = AsideName(path, stamp, n);
-    if (RenameNoReplace(path, target)) return target;
-    if (errno != EEXIST) return "";
-  }
-  errno = EEXIST;
-  return "";
-}
-
 // Copies a damaged file's text to a free aside name; the name, or "" and the error.
 std::string CopyAside(const std::string& path, const std::string& text, std::string& error) {
   AtomicWrite how;
   how.replace = false;
+  how.ownerAndModeOf = path;  // the copy stays readable to whoever could read the original
   const std::string stamp = Stamp();
   for (std::int32_t n = 1; n <= 1000; ++n) {
     std::string target = AsideName(path, stamp, n);
@@ -146,15 +124,19 @@ std::string Describe(const std::string& path, const FilePrefsStore::Problem& p) 
   return path + " line " + std::to_string(p.line) + ": " + p.what;
 }
 
-std::string Summary(const std::string& path, const std::vector<FilePrefsStore::Problem>& problems) {
-  std::string s = Describe(path, problems.front());
-  if (problems.size() > 1) s += " (and " + std::to_string(problems.size() - 1) + " more)";
+std::string Summary(const std::string& path, const FilePrefsStore::Parsed& parsed) {
+  std::string s = Describe(path, parsed.problems.front());
+  if (parsed.problemCount > 1) s += " (and " + std::to_string(parsed.problemCount - 1) + " more)";
   return s;
 }
 
 }  // namespace
 
 FilePrefsStore::FilePrefsStore(std::string path) : path_(std::move(path)) {}
+
+FilePrefsStore::~FilePrefsStore() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 std::string FilePrefsStore::DefaultPath() {
   // Relative values are to be ignored, as the XDG rules say.
@@ -206,7 +188,9 @@ FilePrefsStore::Parsed FilePrefsStore::Parse(std::string_view text) {
       }
       continue;
     }
-    auto problem = [&](std::string what) { out.problems.push_back({number, std::move(what)}); };
+    auto problem = [&](std::string what) {
+      if (out.problemCount++ < kProblemsKept) out.problems.push_back({number, std::move(what)});
+    };
     if (endLine) problem("a line after the end line");
     ++keyLines;
 
@@ -235,11 +219,14 @@ FilePrefsStore::Parsed FilePrefsStore::Parse(std::string_view text) {
     }
     out.values.emplace(std::move(key), *value);
   }
+  // Kept past the limit: it says the most about the file.
   if (closedFormat && !endLine) {
     out.problems.push_back({0, "has no end line: it was cut short"});
+    ++out.problemCount;
   } else if (endLine && endCount != keyLines) {
     out.problems.push_back({endLine, "the end line counts " + std::to_string(endCount) + " keys, the file holds " +
                                          std::to_string(keyLines) + ": it was cut short or changed"});
+    ++out.problemCount;
   }
   return out;
 }
@@ -261,12 +248,51 @@ std::string FilePrefsStore::Format(const std::map<std::string, std::int32_t>& va
   return text;
 }
 
+bool FilePrefsStore::Lock() {
+  if (lockFd_ >= 0 || path_.empty()) return true;
+  const std::string lock = path_ + ".lock";
+  // The folder is made here, not at the first flush, so that the lock has a
+  // place; where it cannot be, the flush says why.
+  MakeFolders(FolderOf(path_));
+  // Read-only and readable by all: a lock file left by a run as another
+  // user still locks for this one.
+  int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) return true;  // no lock can be had here, and no file can be written either
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return true;
+  }
+  if (st.st_uid == ::geteuid()) ::fchmod(fd, 0644);
+  int locked;
+  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    int err = errno;
+    ::close(fd);
+    return err != EWOULDBLOCK;
+  }
+  lockFd_ = fd;
+  return true;
+}
+
+void FilePrefsStore::Refuse(Refusal why, std::string reason) {
+  refusal_ = why;
+  keepFile_ = true;
+  keepReason_ = std::move(reason);
+}
+
 std::string FilePrefsStore::Open() {
   values_.clear();
   notice_.clear();
   dirty_ = false;
   keepFile_ = false;
   keepReason_.clear();
+  refusal_ = Refusal::none;
+  opened_.clear();
+  asidePending_ = false;
+  aside_.clear();
+  asideError_.clear();
   if (path_.empty()) return "";
 
   if (std::string why = CheckFileTarget(path_); !why.empty()) {
@@ -279,46 +305,75 @@ std::string FilePrefsStore::Open() {
   // A link to a file: the file is what gets replaced, not the link.
   if (char* real = ::realpath(path_.c_str(), nullptr)) {
     struct stat st{};
-    if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) path_ = real;
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && lockFd_ < 0) path_ = real;
     std::free(real);
   }
+  if (!Lock()) {
+    Refuse(Refusal::locked, "another game is playing it");
+    notice_ = "This saved progress is being played by another game; close that one first";
+    return "saved progress " + path_ + " is being played by another game; only one game at a time can play it";
+  }
+  // Only temporaries whose writer is gone: a write under way holds its lock.
   RemoveStaleTemporaries(path_);
 
   int err = 0;
   std::optional<std::string> text = Slurp(path_, err);
   if (!text) {
     if (err == 0) return "";  // nothing saved yet
-    std::string why = path_ + " cannot be read: " + OsError(err);
-    std::string moved = MoveAside(path_);
-    if (moved.empty()) {
-      keepFile_ = true;
-      keepReason_ = "the unreadable file there is kept as it is";
-      notice_ = "Saved progress could not be read and progress will not be saved";
-      return "saved progress " + why + "; it could not be moved aside (" + OsError(errno) +
-             "), so progress will not be saved there";
-    }
-    notice_ = "Saved progress could not be read; the file was kept as " + moved;
-    return "saved progress " + why + "; moved it to " + moved + "; starting with no saved progress";
+    // Not the file's fault: moving it aside or starting over would lose it.
+    Refuse(Refusal::unreadable, "it cannot be read (" + OsError(err) + "), so it is kept as it is");
+    notice_ = "Saved progress " + path_ + " cannot be read: " + OsError(err);
+    return "saved progress " + path_ + " cannot be read: " + OsError(err) + "; it is left as it is";
   }
 
   Parsed parsed = Parse(*text);
   values_ = std::move(parsed.values);
+  opened_ = std::move(*text);
   if (parsed.problems.empty()) return "";
 
+  std::string what = Summary(path_, parsed);
+  asidePending_ = true;
   // The damaged original is kept before anything can be written over it.
-  std::string error;
-  std::string copy = CopyAside(path_, *text, error);
-  std::string what = Summary(path_, parsed.problems);
-  if (copy.empty()) {
-    keepFile_ = true;
-    keepReason_ = "the damaged file there could not be copied aside, so it is kept as it is";
+  if (!KeepDamagedCopy()) {
     notice_ = "Some saved progress could not be read, and progress will not be saved";
-    return notice_ + " (" + what + "; copying it aside failed: " + error + ")";
+    return notice_ + " (" + what + "; copying it aside failed: " + asideError_ + ")";
   }
+  return notice_ + " (" + what + "; " + std::to_string(values_.size()) + " keys kept)";
+}
+
+bool FilePrefsStore::KeepDamagedCopy() {
+  if (!asidePending_) return true;
+  std::string error;
+  std::string copy = CopyAside(path_, opened_, error);
+  if (copy.empty()) {
+    // Tried again at each flush: space may be freed, a folder made writable.
+    asideError_ = error;
+    return false;
+  }
+  asidePending_ = false;
+  aside_ = copy;
+  asideError_.clear();
   notice_ = "Some saved progress could not be read; a copy was kept as " + copy;
   // The readable part is written back at the next flush.
   dirty_ = true;
-  return notice_ + " (" + what + "; " + std::to_string(values_.size()) + " keys kept)";
+  return true;
+}
+
+std::string FilePrefsStore::Reject(const std::string& key, std::int32_t safe) {
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second == safe) return "";
+  std::string line = "saved progress" + (path_.empty() ? "" : " " + path_) + ": the value of " + Quote(key) + ", " +
+                     std::to_string(it->second) + ", is not one the game writes; read as " + std::to_string(safe);
+  it->second = safe;
+  dirty_ = true;
+  ++writes_;
+  if (path_.empty() || keepFile_) return line;
+  if (aside_.empty() && !opened_.empty()) asidePending_ = true;
+  if (!KeepDamagedCopy()) {
+    notice_ = "Some saved progress could not be read, and progress will not be saved";
+    return line + "; copying it aside failed: " + asideError_;
+  }
+  return line + "; a copy was kept as " + aside_;
 }
 
 void FilePrefsStore::Set(const std::string& key, std::int32_t value) {
@@ -346,12 +401,21 @@ std::string FilePrefsStore::Flush() {
     dirty_ = false;
     return "";
   }
+  // A store written without an Open is locked by its first flush.
+  if (!keepFile_ && refusal_ == Refusal::none && !Lock())
+    Refuse(Refusal::locked, "another game is playing it");
   if (keepFile_) {
     flushError_ = "cannot save progress to " + path_ + ": " + keepReason_;
     return flushError_;
   }
+  if (!KeepDamagedCopy()) {
+    flushError_ = "cannot save progress to " + path_ +
+                  ": the damaged file there could not be copied aside (" + asideError_ + "), so it is kept as it is";
+    return flushError_;
+  }
   AtomicWrite how;
   how.makeFolders = true;
+  how.ownerAndModeOf = path_;
   if (std::string error = WriteFileAtomically(path_, Format(values_), how); !error.empty()) {
     flushError_ = "cannot save progress to " + path_ + ": " + error;
     return flushError_;
@@ -379,7 +443,7 @@ std::optional<std::map<std::string, std::int32_t>> FilePrefsStore::ReadDisk(std:
   }
   Parsed parsed = Parse(*text);
   if (!parsed.problems.empty()) {
-    if (error) *error = Summary(path_, parsed.problems);
+    if (error) *error = Summary(path_, parsed);
     return std::nullopt;
   }
   return std::move(parsed.values);

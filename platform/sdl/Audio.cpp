@@ -1,8 +1,8 @@
 #include "platform/sdl/Audio.h"
 
-#include "platform/prefs/AtomicFile.h"
-#include "platform/prefs/FilePrefsStore.h"
 #include "platform/Numbers.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/prefs/FilePrefsStore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/Numbers.h"
-#include "platform/prefs/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 namespace sdl {
 

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_image.h>
 
-#include "platform/prefs/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 namespace sdl {
 

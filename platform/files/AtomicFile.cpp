@@ -1,4 +1,4 @@
-#include "platform/prefs/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -87,39 +87,74 @@ std::string CheckFileTarget(const std::string& path) {
   return std::string(link ? "is a link to " : "is ") + what + ", not a file";
 }
 
+namespace {
+
+// Creates and locks a temporary file for `path`; -1 with errno. A sweep
+// may take a file between its creation and its lock: that one is given up.
+int LockedTemporary(const std::string& path, std::string& temp) {
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = path + std::string(kTempSuffix) + "XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Blocks only while a sweep holds it, which is for one unlink.
+    struct stat st{};
+    int locked;
+    do locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    int err = errno;
+    ::close(fd);
+    if (locked != 0) {
+      ::unlink(temp.c_str());
+      errno = err;
+      return -1;
+    }
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+}  // namespace
+
 std::string WriteFileAtomically(const std::string& path, std::string_view data, const AtomicWrite& how) {
   const std::string folder = FolderOf(path);
   auto fail = [&](const std::string& step, int err) { return step + ": " + OsError(err); };
 
-  std::string temp = path + std::string(kTempSuffix) + "XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = LockedTemporary(path, temp);
   // The folder is looked at only when it is missing, which keeps a stat out of every write.
   if (fd < 0 && errno == ENOENT && how.makeFolders) {
     if (int err = MakeFolders(folder)) return fail("creating the folder " + folder, err);
-    temp = path + std::string(kTempSuffix) + "XXXXXX";
-    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    fd = LockedTemporary(path, temp);
   }
   if (fd < 0) return fail("creating a temporary file in " + folder, errno);
-  // Held until the process ends or closes it: a temporary file that is
+  // The lock stays until the file is in place: a temporary file that is
   // locked belongs to a write still under way, in this process or another.
-  ::flock(fd, LOCK_EX | LOCK_NB);
   auto abandon = [&](const std::string& step) {
     int err = errno;
-    if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
+    if (fd >= 0) ::close(fd);
     return fail(step, err);
   };
-  if (how.mode != 0600 && ::fchmod(fd, how.mode) != 0) return abandon("setting the mode of " + temp);
+  struct stat old{};
+  if (!how.ownerAndModeOf.empty() && ::stat(how.ownerAndModeOf.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return abandon("setting the mode of " + temp);
+    // Only root may give a file away; anyone else's file stays theirs anyway.
+    if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+      return abandon("setting the owner of " + temp);
+  } else if (how.mode != 0600 && ::fchmod(fd, how.mode) != 0) {
+    return abandon("setting the mode of " + temp);
+  }
   if (!WriteAll(fd, data)) return abandon("writing " + temp);
   if (::fsync(fd) != 0) return abandon("syncing " + temp);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return abandon("closing " + temp);
   if (how.replace) {
     if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("renaming " + temp + " over the file");
   } else if (!LinkNoReplace(temp, path)) {
     return abandon("putting the file in place");
   }
+  // In place and synced: closing can lose nothing now, and unlocks.
+  ::close(fd);
+  fd = -1;
 
   // Without this the rename itself may not survive a crash.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -143,8 +178,12 @@ int RemoveStaleTemporaries(const std::string& path) {
     // those no live write holds.
     int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat st;
+    struct stat st{}, now{};
     bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Its writer may have put it in place and let go since it was opened:
+    // then the name is gone, or names another write's file.
+    stale = stale && ::fstatat(::dirfd(dir), e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+            now.st_dev == st.st_dev;
     if (stale && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
     ::close(fd);
   }
