@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <iostream>
 
 #include "platform/core/Settings.h"
 #include "platform/prefs/FilePrefsStore.h"
@@ -46,8 +45,8 @@ std::optional<double> Autosave::Due() const {
 
 void Autosave::Flush() {
   ++flushes_;
-  lastError_ = store_.Flush();
-  if (!lastError_.empty()) std::cerr << "escape-room: warning: saving progress failed: " << lastError_ << "\n";
+  std::string error = store_.Flush();
+  if (!error.empty() && failed_) failed_(error);
 }
 
 }  // namespace engine
