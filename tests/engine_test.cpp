@@ -491,3 +491,29 @@ root:
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, TheReachableControlThatCallsAHandlerIsTheTopmostAFingerLandsOn) {
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - { name: low, size: [200, 200], tap: [Probe.A] }
+    - { name: high, size: [200, 200], tap: [Probe.B, Probe.A] }
+    - { name: under, pos: [0, 400], size: [100, 100], tap: [Probe.Say] }
+    - { name: lid, pos: [0, 400], size: [300, 300], cover: true }
+)");
+  engine::Scene& s = *game.engine->scene();
+  struct Case {
+    const char* handler;
+    const char* path;  // "" when none is reachable
+  } cases[] = {{"A", "/high"}, {"B", "/high"}, {"Say", ""}, {"Store", ""}};
+  for (const Case& c : cases) {
+    engine::Node* n = s.Reachable("Probe", c.handler);
+    EXPECT_EQ(n ? n->Path() : "", c.path) << c.handler;
+  }
+}
+
+}  // namespace

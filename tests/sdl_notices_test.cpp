@@ -112,4 +112,20 @@ TEST_F(NoticeArea, PressingMChangesTheTopOfTheScreen) {
   EXPECT_EQ(app.notices().Lines(0 + 1e9), Lines{}) << "gone after its second";
 }
 
+TEST_F(NoticeArea, WithNoSoundDeviceTheStartSaysTheGamePlaysSilently) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  DesktopOptions o;
+  o.settings.Set("content", ESCAPE_CONTENT_DIR);
+  o.window = "360x640";
+  o.prefsPath = (dir / "prefs.txt").string();
+  sdl::DesktopApp app(o);
+  ASSERT_EQ(app.Init(), 0);
+  ASSERT_FALSE(app.audio().isOpen());
+  const double now = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+  EXPECT_EQ(app.notices().Lines(now), Lines{"No sound device: playing silently"});
+  EXPECT_EQ(app.notices().Lines(now + sdl::Notices::kOpenSeconds), Lines{}) << "told once";
+}
+
 }  // namespace

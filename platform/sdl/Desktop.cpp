@@ -106,6 +106,32 @@ DesktopApp::~DesktopApp() {
 }
 
 int DesktopApp::Init() {
+  if (options_.script && options_.record) {
+    std::cerr << "escape-room: --record records a person's input; it cannot go with --script\n";
+    return 2;
+  }
+  if (int status = OpenWindow()) return status;
+  if (TTF_Init() != 0) std::cerr << "escape-room: no text: " << TTF_GetError() << "\n";
+  IMG_Init(IMG_INIT_PNG);
+  fonts_ = std::make_unique<Fonts>();
+  if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
+  renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, options_.settings.Get("content", "content"));
+  OpenSound();
+  transcript_ = std::make_unique<engine::Transcript>(std::cout, this, true);
+  // A script keeps the runner's flush points; a person's game saves a second after a change.
+  session_ = std::make_unique<engine::Session>(options_.settings, options_.prefsPath, *transcript_,
+                                               options_.script ? 0 : 1);
+  // An advertising event posted from another thread wakes the idle loop.
+  session_->SetWake([] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
+  notices_.Attach(*session_, Now());
+  return 0;
+}
+
+int DesktopApp::OpenWindow() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   const char* noDisplay =
@@ -152,15 +178,11 @@ int DesktopApp::Init() {
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
     refreshPeriod_ = 1.0 / mode.refresh_rate;
   UpdateView();
+  return 0;
+}
 
-  if (TTF_Init() != 0) std::cerr << "escape-room: no text: " << TTF_GetError() << "\n";
-  IMG_Init(IMG_INIT_PNG);
-  fonts_ = std::make_unique<Fonts>();
-  if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
-  const std::string content = options_.settings.Get("content", "content");
-  renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, content);
-
-  audio_ = std::make_unique<Audio>(content);
+void DesktopApp::OpenSound() {
+  audio_ = std::make_unique<Audio>(options_.settings.Get("content", "content"));
   if (std::string error; !audio_->Open(&error)) std::cerr << "escape-room: sound off: " << error << "\n";
   if (!audio_->isOpen()) notices_.Tell("No sound device: playing silently", Now());
   float volume = VolumeSetting(options_.settings.Get("volume", "80"));
@@ -176,23 +198,6 @@ int DesktopApp::Init() {
   }
   audio_->SetVolume(volume);
   audio_->SetMuted(muted);
-
-  if (options_.script && options_.record) {
-    std::cerr << "escape-room: --record records a person's input; it cannot go with --script\n";
-    return 2;
-  }
-  transcript_ = std::make_unique<engine::Transcript>(std::cout, this, true);
-  // A script keeps the runner's flush points; a person's game saves a second after a change.
-  session_ = std::make_unique<engine::Session>(options_.settings, options_.prefsPath, *transcript_,
-                                               options_.script ? 0 : 1);
-  // An advertising event posted from another thread wakes the idle loop.
-  session_->SetWake([] {
-    SDL_Event wake{};
-    wake.type = SDL_USEREVENT;
-    SDL_PushEvent(&wake);
-  });
-  notices_.Attach(*session_, Now());
-  return 0;
 }
 
 int DesktopApp::Start() {

@@ -87,6 +87,9 @@ class DesktopApp : public engine::Observer {
     bool back = false;
     engine::Vec2 at;
   };
+  // The parts of Init: 0, or the exit status to give up with.
+  int OpenWindow();
+  void OpenSound();
   void UpdateView();
   bool Animating() const;
   void Pace(double period);

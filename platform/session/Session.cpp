@@ -39,6 +39,7 @@ void Session::Boot() {
   End();
   store_ = std::make_unique<FilePrefsStore>(prefsPath_);
   opened_ = store_->Open();
+  shutAtWrites_.reset();
   autosave_ = std::make_unique<Autosave>(*store_, Autosave::Seconds(settings_, autosaveSeconds_),
                                          [this](const std::string& error) { relay_.OnWarning(SavingFailed(error)); });
   BannerService* banners = nullptr;
@@ -80,7 +81,10 @@ std::string Session::FlushNow() { return store_->Flush(); }
 
 void Session::ShutDown() {
   if (engine_) engine_->FinishChanges();
-  if (!store_->HasPending()) return;
+  // A second shut-down (the window closing after a script's end) with
+  // nothing written since neither tries nor tells again.
+  if (!store_->HasPending() || shutAtWrites_ == store_->writes()) return;
+  shutAtWrites_ = store_->writes();
   if (std::string error = store_->Flush(); !error.empty()) relay_.OnWarning(SavingFailed(error));
 }
 

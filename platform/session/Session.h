@@ -48,7 +48,7 @@ class Session {
   std::string FlushNow();
   // The normal end: a change under way plays to its end, pending writes
   // reach the file; a failure is reported once through the observer.
-  // Safe to call again.
+  // Called again with nothing written since, it does nothing.
   void ShutDown();
 
   // Null only between the end of one engine and the next Boot.
@@ -90,6 +90,7 @@ class Session {
   AdClock clock_;
   std::function<void()> wake_;
   std::string opened_;
+  std::optional<std::uint64_t> shutAtWrites_;  // the store's writes at the last shut-down
   std::unique_ptr<FilePrefsStore> store_;
   std::unique_ptr<Autosave> autosave_;
   std::unique_ptr<TestAdNetwork> testAds_;
