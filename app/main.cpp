@@ -11,6 +11,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Settings.h"
 #include "platform/core/SettingsCheck.h"
+#include "platform/headless/RecordTarget.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/prefs/AtomicFile.h"
 #include "platform/prefs/FilePrefsStore.h"
@@ -138,13 +139,11 @@ int CheckFiles(const Options& o, const std::string& prefs) {
     std::error_code ec;
     std::filesystem::remove(prefs, ec);
   }
+  // The one check of --record, before any window opens.
   if (o.record) {
-    // A recording never silently replaces a file the user may need.
-    if (std::string why = engine::CheckFileTarget(*o.record); !why.empty())
-      return Fail("cannot record to " + *o.record + ": it " + why);
-    std::error_code ec;
-    if (!o.force && std::filesystem::exists(std::filesystem::symlink_status(*o.record, ec)))
-      return Fail("--record " + *o.record + ": the file exists; add --force to replace it");
+    const engine::RecordTarget t = engine::CheckRecordTarget(*o.record, o.force);
+    if (!t.notAFile.empty()) return Fail("cannot record to " + *o.record + ": it " + t.notAFile);
+    if (t.exists) return Fail("--record " + *o.record + ": the file exists; add --force to replace it");
   }
   return 0;
 }

@@ -206,11 +206,9 @@ int DesktopApp::Start() {
   auto errors = engine()->LoadScene(options_.startScene);
   for (auto& e : errors) std::cerr << e << "\n";
   if (!errors.empty()) return 2;
+  // Where the recording goes was checked as the options were read; its
+  // save refuses a file that came there since.
   if (options_.record) {
-    if (std::string why = Recorder::CheckTarget(*options_.record, options_.force); !why.empty()) {
-      std::cerr << "escape-room: cannot record to " << why << "\n";
-      return 2;
-    }
     recorder_ = std::make_unique<Recorder>();
     recorder_->Begin(options_.startScene, options_.settings.Get("platform", "desktop"));
   }
