@@ -11,6 +11,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Settings.h"
 #include "platform/core/SettingsCheck.h"
+#include "platform/headless/RecordTarget.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/prefs/FilePrefsStore.h"
@@ -43,6 +44,7 @@ struct Options {
   double after = 0;
   bool freshPrefs = false;
   bool force = false;
+  bool help = false;
   std::vector<std::string> overrides;
 };
 
@@ -51,52 +53,62 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-}  // namespace
+// An option: its name, whether it takes a value, and what it does with it;
+// an error message when the value is wrong.
+struct Option {
+  const char* name;
+  bool takesValue;
+  std::string (*apply)(Options&, const std::string& value);
+};
 
-int main(int argc, char** argv) {
-  Options o;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      return args[++i];
-    };
-    std::optional<std::string>* slot = nullptr;
-    if (a == "--headless") o.headless = true;
-    else if (a == "--fresh-prefs") o.freshPrefs = true;
-    else if (a == "--force") o.force = true;
-    else if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
-    else if (a == "--script") slot = &o.script;
-    else if (a == "--prefs") slot = &o.prefs;
-    else if (a == "--content") slot = &o.content;
-    else if (a == "--window") slot = &o.window;
-    else if (a == "--screenshot") slot = &o.screenshot;
-    else if (a == "--record") slot = &o.record;
-    else if (a == "--after" || a == "--set" || a == "--platform") {
-      auto v = value();
-      if (!v) return Fail(a + " needs a value");
-      if (a == "--after") {
-        try { o.after = std::stod(*v); } catch (...) { return Fail("--after needs seconds, got '" + *v + "'"); }
-      } else {
-        o.overrides.push_back(a == "--platform" ? "platform=" + *v : *v);
-      }
-      continue;
-    } else return Fail("unknown option '" + a + "'");
-    if (slot) {
-      auto v = value();
-      if (!v) return Fail(a + " needs a value");
-      *slot = *v;
-    }
+std::string Seconds(Options& o, const std::string& v) {
+  try {
+    o.after = std::stod(v);
+  } catch (...) {
+    return "--after needs seconds, got '" + v + "'";
   }
+  return "";
+}
 
-  engine::ClassRegistry::Instance().Add(ControllerClasses());
+const Option kOptions[] = {
+    {"--headless", false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
+    {"--fresh-prefs", false, [](Options& o, const std::string&) { o.freshPrefs = true; return std::string(); }},
+    {"--force", false, [](Options& o, const std::string&) { o.force = true; return std::string(); }},
+    {"--help", false, [](Options& o, const std::string&) { o.help = true; return std::string(); }},
+    {"-h", false, [](Options& o, const std::string&) { o.help = true; return std::string(); }},
+    {"--script", true, [](Options& o, const std::string& v) { o.script = v; return std::string(); }},
+    {"--prefs", true, [](Options& o, const std::string& v) { o.prefs = v; return std::string(); }},
+    {"--content", true, [](Options& o, const std::string& v) { o.content = v; return std::string(); }},
+    {"--window", true, [](Options& o, const std::string& v) { o.window = v; return std::string(); }},
+    {"--screenshot", true, [](Options& o, const std::string& v) { o.screenshot = v; return std::string(); }},
+    {"--record", true, [](Options& o, const std::string& v) { o.record = v; return std::string(); }},
+    {"--after", true, Seconds},
+    {"--set", true, [](Options& o, const std::string& v) { o.overrides.push_back(v); return std::string(); }},
+    {"--platform", true, [](Options& o, const std::string& v) { o.overrides.push_back("platform=" + v); return std::string(); }},
+};
 
+// The command line into `o`; an error message, empty when it reads.
+std::string Parse(const std::vector<std::string>& args, Options& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const Option* option = nullptr;
+    for (const Option& candidate : kOptions)
+      if (args[i] == candidate.name) option = &candidate;
+    if (!option) return "unknown option '" + args[i] + "'";
+    if (option->takesValue && i + 1 >= args.size()) return args[i] + " needs a value";
+    std::string value = option->takesValue ? args[++i] : "";
+    if (std::string error = option->apply(o, value); !error.empty()) return error;
+    // --help answers at once, whatever follows.
+    if (o.help) return "";
+  }
+  return "";
+}
+
+// The settings: content/settings.yaml, then the command line's. 0, or the exit status.
+int ReadSettings(const Options& o, engine::Settings& settings) {
   std::string content = o.content.value_or(ESCAPE_CONTENT_DIR);
   if (std::error_code ec; !std::filesystem::is_directory(content, ec))
     return Fail(std::string("the content folder ") + content +
                 (std::filesystem::exists(content, ec) ? " is not a folder" : " does not exist"));
-  engine::Settings settings;
   try {
     std::string file = (std::filesystem::path(content) / "settings.yaml").string();
     if (std::filesystem::exists(file)) settings = engine::Settings::Load(file);
@@ -113,8 +125,12 @@ int main(int argc, char** argv) {
   }
   if (o.window && !engine::ValidWindowSize(*o.window))
     return Fail("--window is WxH in pixels (like 450x800) or NN% of the screen's height, got '" + *o.window + "'");
+  return 0;
+}
 
-  std::string prefs = o.prefs.value_or(engine::FilePrefsStore::DefaultPath());
+// The files the run writes: the store (`prefs`, removed first with
+// --fresh-prefs) and a recording. 0, or the exit status.
+int CheckFiles(const Options& o, const std::string& prefs) {
   // The store replaces and sets aside only regular files: anything else there is the user's.
   if (std::string why = engine::CheckFileTarget(prefs); !why.empty())
     return Fail("the saved-progress file " + prefs + " " + why + "; name a file with --prefs PATH");
@@ -123,27 +139,43 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(prefs, ec);
   }
-
+  // The one check of --record, before any window opens.
   if (o.record) {
-    // A recording never silently replaces a file the user may need.
-    if (std::string why = engine::CheckFileTarget(*o.record); !why.empty())
-      return Fail("cannot record to " + *o.record + ": it " + why);
-    std::error_code ec;
-    if (!o.force && std::filesystem::exists(std::filesystem::symlink_status(*o.record, ec)))
-      return Fail("--record " + *o.record + ": the file exists; add --force to replace it");
+    const engine::RecordTarget t = engine::CheckRecordTarget(*o.record, o.force);
+    if (!t.notAFile.empty()) return Fail("cannot record to " + *o.record + ": it " + t.notAFile);
+    if (t.exists) return Fail("--record " + *o.record + ": the file exists; add --force to replace it");
   }
-  if (o.headless) {
-    if (!o.script) return Fail("--headless needs --script FILE");
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (*o.script != "-") {
-      file.open(*o.script);
-      if (!file) return Fail("cannot read script '" + *o.script + "'");
-      in = &file;
-    }
-    engine::ScriptRunner runner(settings, prefs, std::cout);
-    return runner.Run(*in);
+  return 0;
+}
+
+int RunHeadless(const Options& o, const engine::Settings& settings, const std::string& prefs) {
+  if (!o.script) return Fail("--headless needs --script FILE");
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (*o.script != "-") {
+    file.open(*o.script);
+    if (!file) return Fail("cannot read script '" + *o.script + "'");
+    in = &file;
   }
+  engine::ScriptRunner runner(settings, prefs, std::cout);
+  return runner.Run(*in);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (std::string error = Parse(std::vector<std::string>(argv + 1, argv + argc), o); !error.empty()) return Fail(error);
+  if (o.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  engine::ClassRegistry::Instance().Add(ControllerClasses());
+  engine::Settings settings;
+  if (int status = ReadSettings(o, settings)) return status;
+  std::string prefs = o.prefs.value_or(engine::FilePrefsStore::DefaultPath());
+  if (int status = CheckFiles(o, prefs)) return status;
+  if (o.headless) return RunHeadless(o, settings, prefs);
 #ifdef ESCAPE_HAVE_SDL
   DesktopOptions d;
   d.settings = settings;

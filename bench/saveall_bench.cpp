@@ -17,6 +17,7 @@
 #include "platform/PrefsStore.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/FilePrefsStore.h"
+#include "platform/session/Session.h"
 
 namespace fs = std::filesystem;
 
@@ -56,10 +57,9 @@ bool OnDiskMatches(const engine::FilePrefsStore& store) {
 void BM_SaveAll(benchmark::State& state) {
   TempFolder dir;
   if (!dir.ok()) return state.SkipWithError("cannot create a temporary folder");
-  engine::FilePrefsStore store((dir.path() / "prefs.txt").string());
-  engine::Settings settings;
   engine::Observer quiet;
-  engine::Engine e(settings, store, quiet);
+  engine::Session session(engine::Settings(), (dir.path() / "prefs.txt").string(), quiet, 0);
+  engine::FilePrefsStore& store = session.store();
   FillCounters();
   for (auto _ : state) SaveLoadScript::SaveAll();
   if (!OnDiskMatches(store)) state.SkipWithError("the file does not hold what was saved");

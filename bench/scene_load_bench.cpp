@@ -11,6 +11,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/core/Tree.h"
 #include "platform/prefs/FilePrefsStore.h"
+#include "platform/session/Session.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ void LoadToFirstFrame(benchmark::State& state, Start start) {
   for (auto _ : state) {
     state.PauseTiming();
     if (start != Start::Again) engine::ForgetParsedFiles();
-    auto e = std::make_unique<engine::Engine>(settings, prefs, quiet);
+    auto session = std::make_unique<engine::Session>(settings, "", quiet, 0);
+    engine::Engine* e = session->engine();
     if (start == Start::FromTitle) {
       if (!e->LoadScene("Opening").empty()) {
         state.SkipWithError("Opening does not load");
@@ -48,7 +50,7 @@ void LoadToFirstFrame(benchmark::State& state, Start start) {
     benchmark::DoNotOptimize(e->scene());
     // Tearing the scene down is not part of loading it.
     state.PauseTiming();
-    e.reset();
+    session.reset();
     state.ResumeTiming();
   }
 }

@@ -52,7 +52,6 @@ class BannerView {
   void Destroy();
 
  private:
-  std::uint64_t network_ = 0;  // the network (process) that made the banner
   int id_ = 0;
 };
 

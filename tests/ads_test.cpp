@@ -43,7 +43,7 @@ engine::Settings AdSettings(bool on) {
 
 struct Ads : TestGame {
   explicit Ads(bool on = true) : TestGame("", AdSettings(on)) { testing_support::ResetRegistry(); }
-  engine::TestAdNetwork& net() { return engine->testAds(); }
+  engine::TestAdNetwork& net() { return *testAds(); }
   RewardedAdsScript& video() { return Get<RewardedAdsScript>(); }
 };
 

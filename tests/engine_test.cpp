@@ -132,15 +132,20 @@ root:
   EXPECT_TRUE(game.Node("/late").animation->finished);
 }
 
-TEST(EngineLife, TheInterfaceTalksToTheNewestLiveEngineWhateverOrderTheyEnd) {
-  engine::FilePrefsStore store;
+TEST(EngineLife, TheInterfaceTalksToTheEngineMadeCurrentUntilItEnds) {
   engine::Observer quiet;
-  auto a = std::make_unique<engine::Engine>(engine::Settings{}, store, quiet);
-  auto b = std::make_unique<engine::Engine>(engine::Settings{}, store, quiet);
-  EXPECT_EQ(engine::Engine::Current(), b.get());
-  a.reset();
-  EXPECT_EQ(engine::Engine::Current(), b.get());
-  b.reset();
+  auto first = std::make_unique<engine::Session>(engine::Settings{}, "", quiet, 0);
+  engine::Engine* a = first->engine();
+  EXPECT_EQ(engine::Engine::Current(), a) << "a session makes its engine current";
+  auto second = std::make_unique<engine::Session>(engine::Settings{}, "", quiet, 0);
+  EXPECT_EQ(engine::Engine::Current(), second->engine());
+  a->MakeCurrent();
+  EXPECT_EQ(engine::Engine::Current(), a) << "set explicitly, not by being made last";
+  first.reset();
+  EXPECT_EQ(engine::Engine::Current(), nullptr) << "no other live engine takes over";
+  second->Restart();
+  EXPECT_EQ(engine::Engine::Current(), second->engine()) << "a restart makes the new engine current";
+  second.reset();
   EXPECT_EQ(engine::Engine::Current(), nullptr);
 }
 
@@ -247,10 +252,10 @@ TEST(EngineChannels, WarningsReachTheFrontEndOnlyThroughItsObserver) {
     std::vector<std::string> lines;
     void OnWarning(const std::string& l) override { lines.push_back(l); }
   } seen;
-  engine::FilePrefsStore store;
   engine::Settings settings;
   settings.Set("preload", "false");
-  engine::Engine e(settings, store, seen);
+  engine::Session session(settings, "", seen, 0);
+  engine::Engine& e = *session.engine();
   ASSERT_TRUE(e.LoadSceneText("scene: T\nroot:\n  controllers: [{ class: Probe }]\n").empty());
   auto& probe = static_cast<Probe&>(*e.scene()->FindHost("Probe")->controller);
   ::testing::internal::CaptureStderr();
@@ -483,6 +488,32 @@ root:
   game.Get<Probe>().Rect.SetLocalPosition({300, 0, 0});
   EXPECT_EQ(s.HitTest({0, 0}), nullptr);
   EXPECT_EQ(s.HitTest({300, 0}), button);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineTest, TheReachableControlThatCallsAHandlerIsTheTopmostAFingerLandsOn) {
+  game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - { name: low, size: [200, 200], tap: [Probe.A] }
+    - { name: high, size: [200, 200], tap: [Probe.B, Probe.A] }
+    - { name: under, pos: [0, 400], size: [100, 100], tap: [Probe.Say] }
+    - { name: lid, pos: [0, 400], size: [300, 300], cover: true }
+)");
+  engine::Scene& s = *game.engine->scene();
+  struct Case {
+    const char* handler;
+    const char* path;  // "" when none is reachable
+  } cases[] = {{"A", "/high"}, {"B", "/high"}, {"Say", ""}, {"Store", ""}};
+  for (const Case& c : cases) {
+    engine::Node* n = s.Reachable("Probe", c.handler);
+    EXPECT_EQ(n ? n->Path() : "", c.path) << c.handler;
+  }
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(Hints, ANewPageGoesThroughTheVideoAndComesHalfASecondLater) {
   EXPECT_TRUE(Contains(logs, "隠れる"));
   EXPECT_TRUE(Contains(logs, "HasamiDeKitta.0"));
   EXPECT_TRUE(game.menu().CaverObject02.activeSelf()) << "the cover holds taps while the hint is awaited";
-  EXPECT_FALSE(game.engine->testAds().BannerOnScreen()) << "the menu hides the banner";
+  EXPECT_FALSE(game.testAds()->BannerOnScreen()) << "the menu hides the banner";
   game.Frames(29);
   EXPECT_FALSE(game.menu().HintObject01.activeSelf());
   EXPECT_EQ(MenuScript::HintoMita, 0);
@@ -139,10 +139,10 @@ TEST(Hints, ANewPageGoesThroughTheVideoAndComesHalfASecondLater) {
   EXPECT_FALSE(game.menu().CaverObject02.activeSelf());
   EXPECT_EQ(MenuScript::HintoMita, 1);
   EXPECT_EQ(game.Disk("HintoMitaSave"), 1);
-  EXPECT_TRUE(game.engine->testAds().VideoPlaying()) << "the video plays over the page";
+  EXPECT_TRUE(game.testAds()->VideoPlaying()) << "the video plays over the page";
   game.Frames(180);
-  EXPECT_FALSE(game.engine->testAds().VideoPlaying());
-  EXPECT_TRUE(game.engine->testAds().BannerOnScreen()) << "the banner returns after the video";
+  EXPECT_FALSE(game.testAds()->VideoPlaying());
+  EXPECT_TRUE(game.testAds()->BannerOnScreen()) << "the banner returns after the video";
 }
 
 TEST(Hints, TheUnlockedPageOfTheCurrentStepComesAgainWithoutAVideo) {
@@ -153,7 +153,7 @@ TEST(Hints, TheUnlockedPageOfTheCurrentStepComesAgainWithoutAVideo) {
   EXPECT_FALSE(Contains(game.TakeLogs(), "隠れる"));
   EXPECT_FALSE(game.menu().CaverObject02.activeSelf());
   game.Frames(2);
-  EXPECT_FALSE(game.engine->testAds().VideoPlaying());
+  EXPECT_FALSE(game.testAds()->VideoPlaying());
   // Once the step is done, the next page needs a video again.
   game.menu().HintsBack();
   MainScript::HasamiDeKitta = 1;

@@ -161,9 +161,9 @@ TEST(DesktopBack, APlayingVideoTakesBackAndIsSkipped) {
   game.Frames(30);
   game.Get<MenuScript>().HintYesButton();
   game.Frames(2);
-  ASSERT_TRUE(game.engine->testAds().VideoPlaying()) << testing::PrintToString(game.TakeLogs());
+  ASSERT_TRUE(game.testAds()->VideoPlaying()) << testing::PrintToString(game.TakeLogs());
   Back(game);
-  EXPECT_FALSE(game.engine->testAds().VideoPlaying());
+  EXPECT_FALSE(game.testAds()->VideoPlaying());
   Lines logs = game.TakeLogs();
   EXPECT_NE(std::find(logs.begin(), logs.end(), "OnAdShowComplete: [SKIPPED]: rewardedVideo"), logs.end());
 }

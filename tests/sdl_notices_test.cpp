@@ -33,24 +33,31 @@ struct NoticeArea : testing::Test {
 
 TEST_F(NoticeArea, AFailedSaveShowsUntilALaterFlushSucceeds) {
   std::ofstream(dir / "blocked") << "a file where the folder should be";
-  engine::FilePrefsStore store((dir / "blocked" / "prefs.txt").string());
-  sdl::Notices n;
   engine::Settings s;
   s.Set("autosave_seconds", "1");
-  n.Attach([&] { return &store; }, s, true, 0);
+  engine::Observer quiet;
+  engine::Session session(s, (dir / "blocked" / "prefs.txt").string(), quiet, 0);
+  engine::FilePrefsStore& store = session.store();
+  sdl::Notices n;
+  n.Attach(session, 0);
   EXPECT_EQ(n.Lines(0), Lines{});
 
   store.Set("A", 1);
+  session.Tick(0.5);
   EXPECT_FALSE(n.Update(0.5));
-  EXPECT_EQ(n.NextWake(0.5), 1.5) << "the window wakes for the autosave";
+  EXPECT_EQ(session.NextWake(), 1.5) << "the window wakes for the autosave";
+  session.Tick(1.5);
   EXPECT_TRUE(n.Update(1.5));
   EXPECT_EQ(n.Lines(1.5), Lines{"Progress could not be saved: Not a directory"});
   EXPECT_EQ(n.Lines(100), n.Lines(1.5)) << "it stays";
 
   fs::remove(dir / "blocked");
   store.Set("A", 2);
+  session.Tick(2);
   n.Update(2);
+  session.Tick(2.9);
   EXPECT_EQ(n.Lines(2.9), Lines{"Progress could not be saved: Not a directory"});
+  session.Tick(3);
   EXPECT_TRUE(n.Update(3));
   EXPECT_EQ(n.Lines(3), Lines{});
   EXPECT_EQ(store.ReadDisk(), (std::map<std::string, std::int32_t>{{"A", 2}}));
@@ -58,10 +65,10 @@ TEST_F(NoticeArea, AFailedSaveShowsUntilALaterFlushSucceeds) {
 
 TEST_F(NoticeArea, TheSoundStateShowsForASecondAndADamagedStoreForAWhile) {
   std::ofstream(dir / "prefs.txt") << "A=1\njunk\n";
-  engine::FilePrefsStore store((dir / "prefs.txt").string());
-  store.Open();
+  engine::Observer quiet;
+  engine::Session session(engine::Settings(), (dir / "prefs.txt").string(), quiet, 0);
   sdl::Notices n;
-  n.Attach([&] { return &store; }, engine::Settings(), false, 10);
+  n.Attach(session, 10);
   ASSERT_EQ(n.Lines(10).size(), 1u);
   EXPECT_EQ(n.Lines(10)[0].rfind("Some saved progress could not be read; a copy was kept as " + (dir / "prefs.txt").string() + ".damaged-", 0), 0u);
   EXPECT_EQ(n.Lines(10 + sdl::Notices::kOpenSeconds), Lines{}) << "told once";
@@ -103,6 +110,22 @@ TEST_F(NoticeArea, PressingMChangesTheTopOfTheScreen) {
   EXPECT_TRUE(app.audio().muted());
   EXPECT_NE(topStrip(), before);
   EXPECT_EQ(app.notices().Lines(0 + 1e9), Lines{}) << "gone after its second";
+}
+
+TEST_F(NoticeArea, WithNoSoundDeviceTheStartSaysTheGamePlaysSilently) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  DesktopOptions o;
+  o.settings.Set("content", ESCAPE_CONTENT_DIR);
+  o.window = "360x640";
+  o.prefsPath = (dir / "prefs.txt").string();
+  sdl::DesktopApp app(o);
+  ASSERT_EQ(app.Init(), 0);
+  ASSERT_FALSE(app.audio().isOpen());
+  const double now = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+  EXPECT_EQ(app.notices().Lines(now), Lines{"No sound device: playing silently"});
+  EXPECT_EQ(app.notices().Lines(now + sdl::Notices::kOpenSeconds), Lines{}) << "told once";
 }
 
 }  // namespace

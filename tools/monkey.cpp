@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Scripts/Controllers.h"
+#include "Scripts/ItemScript.h"
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
@@ -39,18 +40,24 @@ using engine::Node;
 namespace {
 
 struct Slot {
-  const char* strip;  // field of SaveLoadScript
-  std::vector<std::pair<const char*, float>> items;  // item counter, y
+  std::string strip;  // field of SaveLoadScript
+  std::vector<std::pair<std::string, float>> items;  // item counter, y
 };
 
-// Which items share each slot, and the row each shows.
-const Slot kSlots[] = {
-    {"ItemBox01", {{"HasamiToru", 1625}, {"RedKagiToru", 0}, {"SaltToru", 1250}}},
-    {"ItemBox02", {{"MusimeganeToru", 875}, {"TomatoToru", 1000}, {"TomatoMemoToru", 1500}}},
-    {"ItemBox03", {{"Musi01Toru", 125}, {"Musi02Toru", 1375}}},
-    {"ItemBox04", {{"BlueAmiToru", 625}, {"HitodeToru", 250}, {"HitodeKagiToru", 375}, {"HanmerToru", 500}}},
-    {"ItemBox05", {{"Tana01Toru", 750}, {"Tana02Toru", 1750}}},
-};
+// Which items share each slot, and the row each shows: ItemScript's own
+// slot table, by name. Both classes name the strips ItemBox01 to ItemBox05.
+std::vector<Slot> Slots() {
+  std::vector<Slot> slots;
+  for (const ItemScript::SlotRow& row : ItemScript::Slots()) {
+    if (static_cast<std::size_t>(row.slot) >= slots.size()) slots.resize(static_cast<std::size_t>(row.slot) + 1);
+    Slot& slot = slots[static_cast<std::size_t>(row.slot)];
+    slot.strip = "ItemBox0" + std::to_string(row.slot + 1);
+    for (const VarInfo& v : ItemScript::Info().vars)
+      if (v.address == row.counter) slot.items.emplace_back(v.name, row.y);
+  }
+  return slots;
+}
+const std::vector<Slot> kSlots = Slots();
 
 std::int32_t Counter(const std::string& cls, const std::string& name) {
   const ClassInfo* info = engine::ClassRegistry::Instance().Find(cls);
@@ -176,7 +183,7 @@ class Monkey {
         const std::size_t held = random_() % (slot.items.size() + 1);  // == size: none held
         for (std::size_t i = 0; i < slot.items.size(); ++i) {
           const char* value = i == held ? "1" : i < held && random_() % 2 ? "4" : "0";
-          if (!Do(std::string("prefs set ") + slot.items[i].first + "Save " + value)) return false;
+          if (!Do("prefs set " + slot.items[i].first + "Save " + value)) return false;
         }
       }
       return Do("prefs flush") && Do("restart") && Do("scene Maine01");

@@ -9,28 +9,19 @@ namespace {
 constexpr double kEpsilon = 1e-6;
 }
 
-TestAdNetwork::TestAdNetwork(AdHost host, bool enabled) : host_(std::move(host)), enabled_(enabled) {}
-
-bool TestAdNetwork::Fail(const std::string& what) {
-  if (what == "init") failInit_ = true;
-  else if (what == "load") failLoad_ = true;
-  else if (what == "show") failShow_ = true;
-  else if (what == "banner") failBanner_ = true;
-  else return false;
-  return true;
+int NextBannerId() {
+  // Banners are made on the game's one thread.
+  static int next = 0;
+  return ++next;
 }
 
-void TestAdNetwork::Unsupported() { unsupported_ = true; }
-
-void TestAdNetwork::Ok() { failInit_ = failLoad_ = failShow_ = failBanner_ = unsupported_ = false; }
-
-void TestAdNetwork::After(double seconds, std::function<void()> run) {
-  timers_.push_back({host_.now() + seconds, host_.frame(), std::move(run)});
+void AdTimers::After(double seconds, std::function<void()> run) {
+  timers_.push_back({clock_.now() + seconds, clock_.frame(), std::move(run)});
 }
 
-void TestAdNetwork::Advance() {
-  const double now = host_.now();
-  const std::uint64_t frame = host_.frame();
+void AdTimers::Advance() {
+  const double now = clock_.now();
+  const std::uint64_t frame = clock_.frame();
   // Answers go out in the order they became due; a timer made while these
   // run waits for a later frame.
   std::vector<Timer> due;
@@ -41,17 +32,45 @@ void TestAdNetwork::Advance() {
   timers_.erase(split, timers_.end());
   std::stable_sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
   for (Timer& t : due) t.run();
+}
+
+std::optional<double> AdTimers::NextDue() const {
+  std::optional<double> best;
+  for (const Timer& t : timers_) {
+    double in = std::max(0.0, t.due - clock_.now());
+    if (!best || in < *best) best = in;
+  }
+  return best;
+}
+
+TestAdNetwork::TestAdNetwork(AdClock clock) : clock_(std::move(clock)) {}
+
+bool TestAdNetwork::Fail(const std::string& what) {
+  if (!IsFailure(what)) return false;
+  if (what == "init") failInit_ = true;
+  else if (what == "load") failLoad_ = true;
+  else if (what == "show") failShow_ = true;
+  else failBanner_ = true;
+  return true;
+}
+
+void TestAdNetwork::Unsupported() { unsupported_ = true; }
+
+void TestAdNetwork::Ok() { failInit_ = failLoad_ = failShow_ = failBanner_ = unsupported_ = false; }
+
+void TestAdNetwork::Advance() {
+  const double now = clock_.now();
+  timers_.Advance();
   if (video_ && video_->endsAt <= now + kEpsilon) EndVideo(AdsShowCompletionState::Completed);
 }
 
 std::optional<double> TestAdNetwork::NextDue() const {
-  const double now = host_.now();
-  std::optional<double> best;
+  const double now = clock_.now();
+  std::optional<double> best = timers_.NextDue();
   auto consider = [&](double at) {
     double in = std::max(0.0, at - now);
     if (!best || in < *best) best = in;
   };
-  for (const Timer& t : timers_) consider(t.due);
   if (video_) {
     // The countdown changes every whole second.
     double left = video_->endsAt - now;
@@ -81,21 +100,21 @@ bool TestAdNetwork::BannerOnScreen() const {
 
 int TestAdNetwork::VideoSecondsLeft() const {
   if (!video_) return 0;
-  return std::max(0, static_cast<int>(std::ceil(video_->endsAt - host_.now() - kEpsilon)));
+  return std::max(0, static_cast<int>(std::ceil(video_->endsAt - clock_.now() - kEpsilon)));
 }
 
 // ---- Banner ----
 
 void TestAdNetwork::Initialize(std::function<void()> complete) {
-  After(kAnswerDelay, [this, complete = std::move(complete)] {
-    if (complete) host_.post(complete);
+  timers_.After(kAnswerDelay, [this, complete = std::move(complete)] {
+    if (complete) clock_.post(complete);
   });
 }
 
 int TestAdNetwork::Create(const std::string&, AdSize, AdPosition) {
-  int id = nextBanner_++;
+  int id = NextBannerId();
   banners_[id] = Banner{};
-  host_.say("banner created");
+  clock_.say("banner created");
   return id;
 }
 
@@ -106,20 +125,20 @@ void TestAdNetwork::SetBanner(int id, bool visible, bool loaded) {
   it->second.visible = visible;
   it->second.loaded = loaded;
   bool is = visible && loaded;
-  if (is != was) host_.say(is ? "banner shown" : "banner hidden");
+  if (is != was) clock_.say(is ? "banner shown" : "banner hidden");
 }
 
 void TestAdNetwork::Load(int banner, std::function<void()> loaded, std::function<void(const std::string&)> failed) {
   if (!banners_.count(banner)) return;
-  After(kAnswerDelay, [this, banner, loaded = std::move(loaded), failed = std::move(failed)] {
+  timers_.After(kAnswerDelay, [this, banner, loaded = std::move(loaded), failed = std::move(failed)] {
     auto it = banners_.find(banner);
     if (it == banners_.end()) return;  // destroyed while it loaded
-    if (!enabled_ || failBanner_) {
-      if (failed) host_.post([failed] { failed("test network has no banner"); });
+    if (failBanner_) {
+      if (failed) clock_.post([failed] { failed("test network has no banner"); });
       return;
     }
     SetBanner(banner, it->second.visible, true);
-    if (loaded) host_.post(loaded);
+    if (loaded) clock_.post(loaded);
   });
 }
 
@@ -136,46 +155,46 @@ void TestAdNetwork::Destroy(int banner) {
   if (it == banners_.end()) return;
   SetBanner(banner, false, it->second.loaded);
   banners_.erase(it);
-  host_.say("banner destroyed");
+  clock_.say("banner destroyed");
 }
 
 // ---- Rewarded video ----
 
 void TestAdNetwork::Initialize(const std::string&, bool, InitReply reply) {
-  After(kAnswerDelay, [this, reply = std::move(reply)] {
-    if (!enabled_ || failInit_) {
+  timers_.After(kAnswerDelay, [this, reply = std::move(reply)] {
+    if (failInit_) {
       if (reply.failed)
-        host_.post([f = reply.failed] { f(AdsInitializationError::InternalError, "test network refused initialisation"); });
+        clock_.post([f = reply.failed] { f(AdsInitializationError::InternalError, "test network refused initialisation"); });
     } else if (reply.complete) {
-      host_.post(reply.complete);
+      clock_.post(reply.complete);
     }
   });
 }
 
 void TestAdNetwork::Load(const std::string& placement, LoadReply reply) {
-  After(kAnswerDelay, [this, placement, reply = std::move(reply)] {
-    if (!enabled_ || failLoad_) {
+  timers_.After(kAnswerDelay, [this, placement, reply = std::move(reply)] {
+    if (failLoad_) {
       if (reply.failed)
-        host_.post([f = reply.failed, placement] { f(placement, AdsLoadError::NoFill, "test network has no video"); });
+        clock_.post([f = reply.failed, placement] { f(placement, AdsLoadError::NoFill, "test network has no video"); });
       return;
     }
     ready_[placement] = true;
-    if (reply.loaded) host_.post([f = reply.loaded, placement] { f(placement); });
+    if (reply.loaded) clock_.post([f = reply.loaded, placement] { f(placement); });
   });
 }
 
 void TestAdNetwork::Show(const std::string& placement, ShowReply reply) {
   // Due at once, run in the next frame.
-  After(0, [this, placement, reply = std::move(reply)] {
+  timers_.After(0, [this, placement, reply = std::move(reply)] {
     if (failShow_ || video_ || !ready_[placement]) {
       if (reply.failure)
-        host_.post([f = reply.failure, placement] { f(placement, AdsShowError::NotReady, "test network video not ready"); });
+        clock_.post([f = reply.failure, placement] { f(placement, AdsShowError::NotReady, "test network video not ready"); });
       return;
     }
     ready_[placement] = false;
-    video_ = Video{placement, reply, host_.now() + kVideoLength};
-    host_.say("video started");
-    if (reply.start) host_.post([f = reply.start, placement] { f(placement); });
+    video_ = Video{placement, reply, clock_.now() + kVideoLength};
+    clock_.say("video started");
+    if (reply.start) clock_.post([f = reply.start, placement] { f(placement); });
   });
 }
 
@@ -193,15 +212,15 @@ bool TestAdNetwork::Finish() {
 
 bool TestAdNetwork::Click() {
   if (!video_) return false;
-  if (video_->reply.click) host_.post([f = video_->reply.click, p = video_->placement] { f(p); });
+  if (video_->reply.click) clock_.post([f = video_->reply.click, p = video_->placement] { f(p); });
   return true;
 }
 
 void TestAdNetwork::EndVideo(AdsShowCompletionState state) {
   Video v = std::move(*video_);
   video_.reset();
-  host_.say(std::string("video ended ") + NameOf(state));
-  if (v.reply.complete) host_.post([f = v.reply.complete, p = v.placement, state] { f(p, state); });
+  clock_.say(std::string("video ended ") + NameOf(state));
+  if (v.reply.complete) clock_.post([f = v.reply.complete, p = v.placement, state] { f(p, state); });
 }
 
 }  // namespace engine

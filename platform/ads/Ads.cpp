@@ -1,5 +1,5 @@
 // The advertising interface of the controllers (platform/Ads.h), forwarded
-// to the services of the current engine.
+// to the services the current engine was given.
 
 #include <algorithm>
 #include <map>
@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/Ads.h"
-#include "platform/ads/AdNetwork.h"
 #include "platform/core/Engine.h"
 
 namespace {
@@ -28,20 +27,16 @@ RewardedAdsListener* Alive(std::uint64_t id) {
   return it == Listeners().end() ? nullptr : it->second;
 }
 
-// The event handlers registered on each banner, by (network, banner).
+// The event handlers registered on each banner, by id. An id is never
+// reused, so a banner made before a restart is unknown to the services after
+// it and its calls do nothing.
 struct BannerHandlers {
   std::vector<BannerView::LoadedHandler> loaded;
   std::vector<BannerView::LoadFailedHandler> failed;
 };
-std::map<std::pair<std::uint64_t, int>, BannerHandlers>& Handlers() {
-  static std::map<std::pair<std::uint64_t, int>, BannerHandlers> all;
+std::map<int, BannerHandlers>& Handlers() {
+  static std::map<int, BannerHandlers> all;
   return all;
-}
-
-// The engine a banner belongs to, if it is still the current one.
-Engine* Owner(std::uint64_t network) {
-  Engine* e = Engine::Current();
-  return e && e->serial() == network ? e : nullptr;
 }
 
 template <class T>
@@ -107,24 +102,21 @@ void Initialize(InitializationCallback onComplete) {
 }  // namespace MobileAds
 
 BannerView::BannerView(const std::string& adUnitId, AdSize size, AdPosition position) {
-  if (Engine* e = Engine::Current()) {
-    network_ = e->serial();
-    id_ = e->banners().Create(adUnitId, size, position);
-  }
+  if (Engine* e = Engine::Current()) id_ = e->banners().Create(adUnitId, size, position);
 }
 
 void BannerView::OnBannerAdLoaded(LoadedHandler handler) {
-  if (Owner(network_)) AddOnce(Handlers()[{network_, id_}].loaded, handler);
+  if (id_) AddOnce(Handlers()[id_].loaded, handler);
 }
 
 void BannerView::OnBannerAdLoadFailed(LoadFailedHandler handler) {
-  if (Owner(network_)) AddOnce(Handlers()[{network_, id_}].failed, handler);
+  if (id_) AddOnce(Handlers()[id_].failed, handler);
 }
 
 void BannerView::LoadAd(const AdRequest&) {
-  Engine* e = Owner(network_);
-  if (!e) return;
-  std::pair<std::uint64_t, int> key{network_, id_};
+  Engine* e = Engine::Current();
+  if (!e || !id_) return;
+  int key = id_;
   // The handlers registered when the answer comes are the ones called.
   e->banners().Load(
       id_,
@@ -141,16 +133,16 @@ void BannerView::LoadAd(const AdRequest&) {
 }
 
 void BannerView::Show() {
-  if (Engine* e = Owner(network_)) e->banners().Show(id_);
+  if (Engine* e = Engine::Current()) e->banners().Show(id_);
 }
 
 void BannerView::Hide() {
-  if (Engine* e = Owner(network_)) e->banners().Hide(id_);
+  if (Engine* e = Engine::Current()) e->banners().Hide(id_);
 }
 
 void BannerView::Destroy() {
-  if (Engine* e = Owner(network_)) e->banners().Destroy(id_);
-  Handlers().erase({network_, id_});
+  if (Engine* e = Engine::Current()) e->banners().Destroy(id_);
+  Handlers().erase(id_);
 }
 
 // ---- Rewarded video ----

@@ -5,15 +5,13 @@
 #include <filesystem>
 
 #include "platform/core/Content.h"
-#include "platform/ads/AdNetwork.h"
 #include "platform/core/SceneLoader.h"
 
 namespace engine {
 
 namespace {
-// Live engines, most recent last: the narrow interface talks to the last.
-std::vector<Engine*> g_engines;
-std::uint64_t g_serial = 0;
+// The engine being played; set and read on the game's one thread.
+Engine* g_current = nullptr;
 
 // Frame times are sums of float steps; an event or an end due exactly on a
 // frame must not slip to the next one by a rounding error.
@@ -63,26 +61,27 @@ float Track::Sample(float t) const {
   return keys.back().value;
 }
 
-Engine::Engine(Settings settings, Store& prefs, Observer& observer)
-    : settings_(std::move(settings)), prefs_(prefs), observer_(observer) {
+Engine::Engine(Settings settings, Host& host)
+    : settings_(std::move(settings)), host_(host), prefs_(host.store), observer_(host.observer) {
   contentDir_ = settings_.Get("content", "content");
   platform_ = settings_.Get("platform", "desktop") == "android" ? RuntimePlatform::Android : RuntimePlatform::Desktop;
-  g_engines.push_back(this);
-  serial_ = ++g_serial;
-  AdHost host;
-  host.now = [this] { return time_; };
-  host.frame = [this] { return frame_; };
-  host.post = [this](std::function<void()> f) { Post(std::move(f)); };
-  host.say = [this](const std::string& line) { observer_.OnAds(line); };
-  ads_ = std::make_unique<TestAdNetwork>(std::move(host), settings_.GetBool("ads", true));
 }
 
 Engine::~Engine() {
+  // The scene's controllers may still talk to their engine as they go.
   scene_.reset();
-  g_engines.erase(std::remove(g_engines.begin(), g_engines.end(), this), g_engines.end());
+  if (g_current == this) {
+    g_current = nullptr;
+    if (host_.content) SetContent(nullptr);
+  }
 }
 
-Engine* Engine::Current() { return g_engines.empty() ? nullptr : g_engines.back(); }
+Engine* Engine::Current() { return g_current; }
+
+void Engine::MakeCurrent() {
+  g_current = this;
+  if (host_.content) SetContent(host_.content);
+}
 
 std::vector<std::string> Engine::LoadScene(const std::string& name) {
   namespace fs = std::filesystem;
@@ -158,7 +157,7 @@ void Engine::Frame(const FrameInput& input, float dt) {
   if (input.pointer) pointer_ = *input.pointer;
   back_ = input.back;
   // A playing video covers the game; Back skips it.
-  if (back_ && ads_->TakeBack()) back_ = false;
+  if (back_ && host_.overlay.TakeBack()) back_ = false;
   if (scene_) {
     // Per-frame handlers of the shown controllers, in scene order.
     scene_->Refresh();
@@ -172,7 +171,7 @@ void Engine::Frame(const FrameInput& input, float dt) {
   }
   time_ += dt;
   if (scene_) RunDelayedCalls();
-  ads_->Advance();
+  host_.overlay.Advance();
   RunPosted();
   back_ = false;
   ProcessRequests();
@@ -182,7 +181,7 @@ void Engine::Frame(const FrameInput& input, float dt) {
 
 void Engine::DeliverTap(Vec2 screen) {
   pointer_ = screen;
-  if (ads_->TakeTap(ScreenToCanvas(screen))) return;
+  if (host_.overlay.TakeTap(ScreenToCanvas(screen))) return;
   if (!scene_) return;
   Node* hit = scene_->HitTest(ScreenToCanvas(screen));
   if (hit && hit->isControl) RunActions(hit->tap);
@@ -278,7 +277,7 @@ std::optional<double> Engine::NextDue() const {
   for (auto& c : delayed_)
     if (!best || c.due < *best) best = c.due;
   if (best) best = std::max(0.0, *best - time_);
-  if (auto ads = ads_->NextDue(); ads && (!best || *ads < *best)) best = ads;
+  if (auto ads = host_.overlay.NextDue(); ads && (!best || *ads < *best)) best = ads;
   return best;
 }
 
@@ -288,7 +287,7 @@ void Engine::FinishChanges(double maxSeconds) {
 }
 
 bool Engine::Busy() const {
-  if (pendingScene_ || quit_ || !delayed_.empty() || ads_->Busy()) return true;
+  if (pendingScene_ || quit_ || !delayed_.empty() || host_.overlay.Busy()) return true;
   {
     std::lock_guard lock(postedMutex_);
     if (!posted_.empty()) return true;
@@ -315,9 +314,6 @@ void Engine::ProcessRequests() {
   }
 }
 
-BannerService& Engine::banners() { return *ads_; }
-RewardedService& Engine::rewarded() { return *ads_; }
-
 void Engine::Post(std::function<void()> callback) {
   {
     std::lock_guard lock(postedMutex_);
@@ -340,12 +336,9 @@ void Engine::PressBack() {
   // The topmost reachable back control; with nothing to close, Back opens or
   // closes the game's menu.
   Node* target = nullptr;
-  Node* menu = nullptr;
-  for (Node* n : scene_->ReachableControls()) {
+  for (Node* n : scene_->ReachableControls())
     if (n->back) target = n;
-    if (n->Calls("MenuScript", "MenuButtonClick")) menu = n;
-  }
-  if (!target) target = menu;
+  if (!target) target = scene_->Reachable("MenuScript", "MenuButtonClick");
   if (!target) return;
   Vec2 pointer = pointer_;
   DeliverTap(CanvasToScreen(scene_->WorldRect(*target).Center()));

@@ -4,6 +4,7 @@
 
 #include "platform/core/Internal.h"
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,32 +15,17 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/core/Host.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Store.h"
 
 namespace engine {
 
-class FilePrefsStore;
-class BannerService;
-class RewardedService;
-class TestAdNetwork;
-
-// What the game does that a person would notice. Front ends implement it.
-class Observer {
- public:
-  virtual ~Observer() = default;
-  virtual void OnLog(const std::string& /*line*/) {}
-  // A warning or an error line for the person running the game (a terminal's
-  // standard error), never part of the game's own output.
-  virtual void OnWarning(const std::string& /*line*/) {}
-  virtual void OnSound(const std::string& /*owner*/, int /*clip*/, const std::string& /*clipName*/) {}
-  virtual void OnSceneStart(const std::string& /*name*/) {}
-  virtual void OnUrl(const std::string& /*address*/) {}
-  virtual void OnQuit() {}
-  // What the advertising network shows: "banner shown", "video started", ...
-  virtual void OnAds(const std::string& /*line*/) {}
-};
+// The fixed step of scripted play and of the window's engine: 1/60 s.
+inline constexpr float kFrameStep = 1.0f / 60.0f;
+// The whole frames of that step that cover `seconds`, rounded up.
+inline double FramesIn(double seconds) { return std::ceil(seconds * 60.0 - 1e-6); }
 
 struct FrameInput {
   std::vector<Vec2> taps;        // screen pixels, origin top-left
@@ -55,13 +41,18 @@ struct DelayedCall {
 
 class Engine {
  public:
-  Engine(Settings settings, Store& prefs, Observer& observer);
+  // The host's parts must outlive the engine.
+  Engine(Settings settings, Host& host);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine the narrow interface talks to: the most recently made of those alive.
+  // The engine the narrow interface talks to. The game runs on one thread,
+  // and one engine at a time is the game: whoever makes an engine to play
+  // it (the session, a test) makes it current, once; it stops being
+  // current when it ends or another is made current. None before.
   static Engine* Current();
+  void MakeCurrent();
 
   // Loads content/scenes/NAME.yaml now: construction, then creation handlers.
   // On errors the current scene stays and the errors are returned.
@@ -114,14 +105,10 @@ class Engine {
   void SetPointer(Vec2 screen) { pointer_ = screen; }
   RuntimePlatform platform() const { return platform_; }
   std::string contentDir() const { return contentDir_; }
-  // Tells engines apart: a banner or a listener belongs to the engine (process) that made it.
-  std::uint64_t serial() const { return serial_; }
 
-  // The advertising services, and the test network behind both.
-  BannerService& banners();
-  RewardedService& rewarded();
-  TestAdNetwork& testAds() { return *ads_; }
-  const TestAdNetwork& testAds() const { return *ads_; }
+  // The advertising services the host gave.
+  BannerService& banners() { return host_.banners; }
+  RewardedService& rewarded() { return host_.rewarded; }
   // Runs `callback` on the main thread in step 5 of a frame; any thread may post.
   void Post(std::function<void()> callback);
   // Called after a post from another thread, so that an idle loop wakes.
@@ -137,6 +124,7 @@ class Engine {
   void PressBack();
 
   Settings settings_;
+  Host& host_;
   Store& prefs_;
   Observer& observer_;
   std::string contentDir_;
@@ -151,8 +139,6 @@ class Engine {
   Vec2 pointer_{kCanvasWidth / 2, kCanvasHeight / 2};
   double time_ = 0;
   std::uint64_t frame_ = 0;
-  std::uint64_t serial_ = 0;
-  std::unique_ptr<TestAdNetwork> ads_;
   mutable std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
   std::function<void()> wake_;

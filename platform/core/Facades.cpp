@@ -97,7 +97,7 @@ bool HasKey(const std::string& key) { return Store().Has(key); }
 void Save() {
   std::string error = Store().Flush();
   // The game goes on with what it has; the player's progress stays in memory.
-  if (!error.empty()) Warn("warning: saving progress failed: " + error);
+  if (!error.empty()) Warn(engine::SavingFailed(error));
 }
 void DeleteAll() { Store().DeleteAll(); }
 void Reject(const std::string& key, std::int32_t safe) {

@@ -22,6 +22,14 @@ std::vector<Node*> Scene::ReachableControls() const {
   return out;
 }
 
+Node* Scene::Reachable(std::string_view cls, std::string_view handler) const {
+  Node* top = nullptr;  // later in drawing order is on top
+  ForEach([&](Node& n) {
+    if (n.Calls(cls, handler) && Reachable(n)) top = &n;
+  });
+  return top;
+}
+
 bool Node::Calls(std::string_view cls, std::string_view handler) const {
   for (const Action& a : tap)
     if (a.kind == Action::Kind::Call && a.target->info->name == cls && a.handler->name == handler) return true;

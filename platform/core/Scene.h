@@ -87,6 +87,8 @@ class Scene {
   }
   // Every reachable control, in drawing order (the last is on top).
   std::vector<Node*> ReachableControls() const;
+  // The topmost reachable control that calls CLS.HANDLER; nullptr when none.
+  Node* Reachable(std::string_view cls, std::string_view handler) const;
 
   // Every node in tree order (drawing order).
   template <class F>

@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
 // Control bytes of a script word shown as \xHH, so that an error stays one
 // readable line and a NUL cannot cut it short.
 std::string Escape(const std::string& text) {
@@ -96,92 +94,36 @@ std::string Fmt(float v) {
 
 }  // namespace
 
-struct ScriptRunner::Printer : Observer {
-  std::ostream& out;
-  Observer* forward;
-  std::vector<std::string> logs;
-  std::size_t logMark = 0;
-  Printer(std::ostream& o, Observer* f) : out(o), forward(f) {}
-  void OnLog(const std::string& l) override {
-    out << "log: " << l << "\n";
-    logs.push_back(l);
-    if (forward) forward->OnLog(l);
-  }
-  void OnSound(const std::string& owner, int clip, const std::string& name) override {
-    out << "sound: " << owner << " clip " << clip << "\n";
-    if (forward) forward->OnSound(owner, clip, name);
-  }
-  std::function<void()> sceneStarted;
-  void OnSceneStart(const std::string& n) override {
-    out << "scene: " << n << "\n";
-    if (sceneStarted) sceneStarted();
-    if (forward) forward->OnSceneStart(n);
-  }
-  void OnUrl(const std::string& a) override {
-    out << "url: " << a << "\n";
-    if (forward) forward->OnUrl(a);
-  }
-  void OnQuit() override {
-    out << "quit\n";
-    if (forward) forward->OnQuit();
-  }
-  void OnWarning(const std::string& line) override {
-    std::cerr << line << "\n";
-    if (forward) forward->OnWarning(line);
-  }
-  void OnAds(const std::string& l) override {
-    out << "ads: " << l << "\n";
-    if (forward) forward->OnAds(l);
-  }
-};
-
 ScriptRunner::ScriptRunner(Settings settings, std::string prefsPath, std::ostream& out, Observer* forward)
-    : settings_(std::move(settings)), prefsPath_(std::move(prefsPath)), out_(out),
-      printer_(std::make_unique<Printer>(out, forward)) {
-  driver_ = [](Engine& e, const FrameInput& in) { e.Frame(in, kFrame); };
-  printer_->sceneStarted = [this] {
-    if (autosave_) autosave_->SceneLoaded();
-  };
-  Boot();
-}
+    : ownTranscript_(std::make_unique<Transcript>(out, forward)),
+      // Scripts see only the game's own flush points unless a test turns autosave on.
+      ownSession_(std::make_unique<Session>(std::move(settings), std::move(prefsPath), *ownTranscript_, 0)),
+      session_(*ownSession_), transcript_(*ownTranscript_) {}
+
+ScriptRunner::ScriptRunner(Session& session, Transcript& transcript) : session_(session), transcript_(transcript) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
-void ScriptRunner::Boot() {
-  engine_.reset();
-  autosave_.reset();
-  prefs_ = std::make_unique<FilePrefsStore>(prefsPath_);
-  std::string message = prefs_->Open();
-  // Scripts see only the game's own flush points unless a test turns this on.
-  autosave_ = std::make_unique<Autosave>(*prefs_, Autosave::Seconds(settings_, 0));
-  engine_ = std::make_unique<Engine>(settings_, *prefs_, *printer_);
-  // The player is told on the terminal; the game's own log stays the game's.
-  if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
+void ScriptRunner::Restart() {
+  session_.Restart();
   // The test network's failures are the network's, not the process's: they outlive a restart.
-  for (const std::string& what : adsFailures_) {
-    if (what == "unsupported") engine_->testAds().Unsupported();
-    else engine_->testAds().Fail(what);
-  }
-}
-
-void ScriptRunner::Shutdown() {
-  // As when a player closes the game: a change under way plays to its end first.
-  if (engine_) engine_->FinishChanges();
-  if (prefs_ && prefs_->HasPending()) {
-    std::string error = prefs_->Flush();
-    if (!error.empty()) std::cerr << "warning: saving progress failed: " << error << "\n";
-  }
+  if (TestAdNetwork* ads = session_.testAds())
+    for (const std::string& what : adsFailures_) {
+      if (what == "unsupported") ads->Unsupported();
+      else ads->Fail(what);
+    }
 }
 
 void ScriptRunner::Frames(int n, FrameInput first) {
   for (int i = 0; i < n; ++i) {
-    if (!engine_ || engine_->quitRequested()) throw ScriptError("the game has quit; only 'restart' can follow");
+    Engine* e = engine();
+    if (!e || e->quitRequested()) throw ScriptError("the game has quit; only 'restart' can follow");
     FrameInput in = i == 0 ? first : FrameInput{};
     if (!in.pointer) in.pointer = pointer_;
     if (!in.taps.empty()) pointer_ = in.taps.back();
-    driver_(*engine_, in);
-    autosave_->Tick(engine_->time(), engine_->scene() && engine_->scene()->ScreenCovered());
-    if (!engine_->fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
+    driver_(*e, in);
+    session_.Tick(e->time());
+    if (!e->fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
   }
 }
 
@@ -194,17 +136,46 @@ class ScriptLine {
   bool Run();
 
  private:
+  // A command: its name, the words it takes (the name included) and its
+  // usage, and what it does; false when an expectation failed.
+  struct Command {
+    const char* name;
+    std::size_t least, most;
+    const char* usage;
+    bool (ScriptLine::*run)();
+  };
+  static const Command kCommands[];
+
+  bool Scene();
+  bool Frames();
+  bool Wait();
+  bool Tap();
+  bool TapXY();
+  bool Pointer();
+  bool Back();
+  bool Ads();
+  bool Press();
+  bool Call();
+  bool Set();
+  bool Get();
+  bool Dump();
+  bool Prefs();
+  bool Active();
+  bool Pos();
+  bool Restart();
+  bool Expect();
+  bool ExpectLog();
+
   Engine& E() {
-    if (!r_.engine_ || r_.engine_->quitRequested()) throw ScriptError("the game has quit; only 'restart' can follow");
-    return *r_.engine_;
+    Engine* e = r_.engine();
+    if (!e || e->quitRequested()) throw ScriptError("the game has quit; only 'restart' can follow");
+    return *e;
   }
-  Scene& S() {
+  engine::Scene& S() {
     if (!E().scene()) throw ScriptError("no scene is loaded");
     return *E().scene();
   }
-  void Args(std::size_t lo, std::size_t hi, const char* usage) {
-    if (w_.size() < lo || w_.size() > hi) throw ScriptError(std::string("usage: ") + usage);
-  }
+  std::ostream& Out() { return r_.transcript_.out(); }
   std::pair<const ClassInfo*, std::string> ClassMember(const std::string& text) {
     auto dot = text.find('.');
     if (dot == std::string::npos) throw ScriptError("expected CLASS.NAME, got '" + text + "'");
@@ -245,8 +216,14 @@ class ScriptLine {
     return *n;
   }
   Vec2 ScreenCentre(const Node& n) { return CanvasToScreen(S().WorldRect(n).Center()); }
+  bool TapAt(Vec2 screen) {
+    FrameInput in;
+    in.taps.push_back(screen);
+    r_.Frames(1, in);
+    return true;
+  }
   bool Fail(const std::string& expected, const std::string& got) {
-    r_.out_ << "script:" << line_ << ": expected " << Escape(expected) << ", got " << Escape(got) << "\n";
+    Out() << "script:" << line_ << ": expected " << Escape(expected) << ", got " << Escape(got) << "\n";
     return false;
   }
 
@@ -255,179 +232,228 @@ class ScriptLine {
   std::vector<std::string> w_;
 };
 
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+
+const ScriptLine::Command ScriptLine::kCommands[] = {
+    {"scene", 2, 2, "scene NAME", &ScriptLine::Scene},
+    {"frames", 1, 2, "frames [N]", &ScriptLine::Frames},
+    {"wait", 2, 2, "wait SECONDS", &ScriptLine::Wait},
+    {"tap", 2, 2, "tap OBJ", &ScriptLine::Tap},
+    {"tapxy", 3, 3, "tapxy X Y", &ScriptLine::TapXY},
+    {"pointer", 3, 3, "pointer X Y", &ScriptLine::Pointer},
+    {"back", 1, 1, "back", &ScriptLine::Back},
+    {"ads", 2, 3, "ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish",
+     &ScriptLine::Ads},
+    {"press", 2, 2, "press CLASS.HANDLER", &ScriptLine::Press},
+    {"call", 2, 3, "call CLASS.HANDLER [@PATH]", &ScriptLine::Call},
+    {"set", 3, 3, "set CLASS.VAR VALUE", &ScriptLine::Set},
+    {"get", 2, 2, "get CLASS.VAR", &ScriptLine::Get},
+    {"dump", 1, 1, "dump", &ScriptLine::Dump},
+    {"prefs", 1, kAny, "", &ScriptLine::Prefs},
+    {"active", 2, 2, "active OBJ", &ScriptLine::Active},
+    {"pos", 2, 2, "pos OBJ", &ScriptLine::Pos},
+    {"restart", 1, 1, "restart", &ScriptLine::Restart},
+    {"expect", 1, kAny, "", &ScriptLine::Expect},
+};
+
 bool ScriptLine::Run() {
-  const std::string& cmd = w_[0];
-  std::ostream& out = r_.out_;
-  if (cmd == "scene") {
-    Args(2, 2, "scene NAME");
-    E();
-    auto errors = r_.engine_->LoadScene(w_[1]);
-    if (!errors.empty()) {
-      for (auto& e : errors) std::cerr << e << "\n";
-      throw ScriptError("scene " + w_[1] + " could not be started (" + std::to_string(errors.size()) + " error(s))");
-    }
-  } else if (cmd == "frames") {
-    Args(1, 2, "frames [N]");
-    int n = w_.size() == 2 ? Int32(w_[1]) : 1;
-    if (n < 0 || n > 10000000) throw ScriptError("frames takes a count from 0 to 10000000");
-    r_.Frames(n);
-  } else if (cmd == "wait") {
-    Args(2, 2, "wait SECONDS");
-    double frames = std::ceil(Real(w_[1]) * 60.0 - 1e-6);
-    if (frames < 0) throw ScriptError("wait takes seconds of 0 or more");
-    if (frames > 1e7) throw ScriptError("wait takes at most 166666 seconds");
-    r_.Frames(static_cast<int>(frames));
-  } else if (cmd == "tap") {
-    Args(2, 2, "tap OBJ");
-    FrameInput in;
-    in.taps.push_back(ScreenCentre(Obj(w_[1])));
-    r_.Frames(1, in);
-  } else if (cmd == "tapxy") {
-    Args(3, 3, "tapxy X Y");
-    FrameInput in;
-    in.taps.push_back({Number(w_[1]), Number(w_[2])});
-    r_.Frames(1, in);
-  } else if (cmd == "pointer") {
-    Args(3, 3, "pointer X Y");
-    r_.pointer_ = {Number(w_[1]), Number(w_[2])};
-    E().SetPointer(r_.pointer_);
-  } else if (cmd == "back") {
-    Args(1, 1, "back");
-    FrameInput in;
-    in.back = true;
-    r_.Frames(1, in);
-  } else if (cmd == "ads") {
-    Args(2, 3, "ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish");
-    TestAdNetwork& ads = E().testAds();
-    const std::string& what = w_[1];
-    if (what == "fail" && w_.size() == 3) {
-      if (!ads.Fail(w_[2])) throw ScriptError("ads fail takes init, load, show or banner, got '" + w_[2] + "'");
-      r_.adsFailures_.push_back(w_[2]);
-    } else if (what == "unsupported" && w_.size() == 2) {
-      ads.Unsupported();
-      r_.adsFailures_.push_back(what);
-    } else if (what == "ok" && w_.size() == 2) {
-      ads.Ok();
-      r_.adsFailures_.clear();
-    } else if ((what == "skip" || what == "click" || what == "finish") && w_.size() == 2) {
-      bool playing = what == "skip" ? ads.Skip() : what == "click" ? ads.Click() : ads.Finish();
-      if (!playing) throw ScriptError("ads " + what + ": no video is playing");
-    } else {
-      throw ScriptError("usage: ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish");
-    }
-  } else if (cmd == "press") {
-    Args(2, 2, "press CLASS.HANDLER");
-    // Plain names, not a structured binding: clang 14 cannot capture those.
-    const auto member = ClassMember(w_[1]);
-    const ClassInfo* info = member.first;
-    const std::string& handler = member.second;
-    if (!info->FindHandler(handler)) throw ScriptError("unknown handler " + w_[1]);
-    // Later in drawing order is on top.
-    Node* best = nullptr;
-    for (Node* n : S().ReachableControls())
-      if (n->Calls(info->name, handler)) best = n;
-    if (!best) throw ScriptError("no reachable control calls " + w_[1]);
-    FrameInput in;
-    in.taps.push_back(ScreenCentre(*best));
-    r_.Frames(1, in);
-  } else if (cmd == "call") {
-    Args(2, 3, "call CLASS.HANDLER [@PATH]");
-    std::string target = w_[1], at;
-    if (auto p = target.find('@'); p != std::string::npos) at = target.substr(p + 1), target = target.substr(0, p);
-    if (w_.size() == 3) {
-      if (w_[2].empty() || w_[2][0] != '@') throw ScriptError("usage: call CLASS.HANDLER [@PATH]");
-      at = w_[2].substr(1);
-    }
-    auto [info, handler] = ClassMember(target);
-    const HandlerInfo* h = info->FindHandler(handler);
-    if (!h) throw ScriptError("unknown handler " + target);
-    Engine& e = E();
-    e.Call(Host(*info, at), *h);
-    e.ProcessRequests();
-    if (!e.fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
-  } else if (cmd == "set") {
-    Args(3, 3, "set CLASS.VAR VALUE");
-    const VarInfo& v = Var(w_[1]);
-    bool quoted = w_[2].size() >= 2 && w_[2].front() == '"';
-    if ((v.kind == VarKind::Text) != quoted)
-      throw ScriptError(w_[1] + (v.kind == VarKind::Text ? " takes a \"text\"" : " does not take a text"));
-    std::string error = v.Assign(Unquote(w_[2]));
-    if (!error.empty()) throw ScriptError(error);
-  } else if (cmd == "get") {
-    Args(2, 2, "get CLASS.VAR");
-    // Looked up before anything is printed: an error line starts with "script:".
-    std::string value = Var(w_[1]).ToString();
-    out << w_[1] << "=" << value << "\n";
-  } else if (cmd == "dump") {
-    Args(1, 1, "dump");
-    for (auto* c : ClassRegistry::Instance().All())
-      for (auto& v : c->vars) out << c->name << "." << v.name << "=" << v.ToString() << "\n";
-  } else if (cmd == "prefs") {
-    FilePrefsStore& store = r_.prefs();
-    if (w_.size() == 1) {
-      for (auto& [k, v] : store.Entries()) out << k << "=" << v << "\n";
-    } else if (w_[1] == "disk" && w_.size() == 2) {
-      std::string error;
-      auto disk = store.ReadDisk(&error);
-      if (!disk) throw ScriptError("the store's file cannot be read: " + error);
-      for (auto& [k, v] : *disk) out << k << "=" << v << "\n";
-    } else if (w_[1] == "set" && w_.size() == 4) {
-      if (!FilePrefsStore::ValidKey(w_[2])) throw ScriptError("'" + w_[2] + "' cannot be a key");
-      store.Set(w_[2], Int32(w_[3]));
-    } else if (w_[1] == "flush" && w_.size() == 2) {
-      std::string error = store.Flush();
-      if (!error.empty()) throw ScriptError("flush failed: " + error);
-    } else {
-      throw ScriptError("usage: prefs | prefs disk | prefs set KEY VALUE | prefs flush");
-    }
-  } else if (cmd == "active") {
-    Args(2, 2, "active OBJ");
-    bool active = Obj(w_[1]).active;
-    out << "active " << w_[1] << "=" << (active ? 1 : 0) << "\n";
-  } else if (cmd == "pos") {
-    Args(2, 2, "pos OBJ");
-    const Vector3 p = Obj(w_[1]).position;
-    out << "pos " << w_[1] << "=" << Fmt(p.x) << "," << Fmt(p.y) << "," << Fmt(p.z) << "\n";
-  } else if (cmd == "restart") {
-    Args(1, 1, "restart");
-    r_.engine_.reset();
-    ClassRegistry::Instance().ResetAllVars();
-    r_.Boot();
-  } else if (cmd == "expect") {
-    if (w_.size() == 4 && w_[2] == "==") {
-      const VarInfo& v = Var(w_[1]);
-      std::string want = w_[3];
-      if (v.kind == VarKind::Int) want = std::to_string(Int32(want));
-      std::string got = v.ToString();
-      if (got != want) return Fail(w_[1] + " == " + want, got);
-    } else if (w_.size() == 3 && (w_[1] == "active" || w_[1] == "inactive")) {
-      bool want = w_[1] == "active";
-      bool got = Obj(w_[2]).active;
-      if (got != want) return Fail(w_[2] + (want ? " active" : " inactive"), got ? "active" : "inactive");
-    } else if (w_.size() == 6 && w_[1] == "pos") {
-      const Vector3& p = Obj(w_[2]).position;
-      float x = Number(w_[3]), y = Number(w_[4]), z = Number(w_[5]);
-      if (std::fabs(p.x - x) > 1e-3f || std::fabs(p.y - y) > 1e-3f || std::fabs(p.z - z) > 1e-3f)
-        return Fail("pos " + w_[2] + " " + Fmt(x) + "," + Fmt(y) + "," + Fmt(z),
-                    Fmt(p.x) + "," + Fmt(p.y) + "," + Fmt(p.z));
-    } else if (w_.size() == 3 && w_[1] == "log") {
-      if (w_[2].front() != '"') throw ScriptError("usage: expect log \"TEXT\"");
-      std::string want = Unquote(w_[2]);
-      auto& p = *r_.printer_;
-      bool found = false;
-      for (std::size_t i = p.logMark; i < p.logs.size(); ++i) found = found || p.logs[i] == want;
-      std::string last = p.logs.size() > p.logMark ? "\"" + p.logs.back() + "\" (last of " +
-                                                         std::to_string(p.logs.size() - p.logMark) + " lines)"
-                                                   : "no log line";
-      p.logMark = p.logs.size();
-      if (!found) return Fail("log \"" + want + "\"", last);
-    } else {
-      throw ScriptError("usage: expect CLASS.VAR == VALUE | expect active OBJ | expect inactive OBJ | "
-                        "expect pos OBJ X Y Z | expect log \"TEXT\"");
-    }
-  } else {
-    throw ScriptError("unknown command '" + cmd + "'");
+  for (const Command& c : kCommands) {
+    if (w_[0] != c.name) continue;
+    if (w_.size() < c.least || w_.size() > c.most) throw ScriptError(std::string("usage: ") + c.usage);
+    return (this->*c.run)();
   }
+  throw ScriptError("unknown command '" + w_[0] + "'");
+}
+
+bool ScriptLine::Scene() {
+  auto errors = E().LoadScene(w_[1]);
+  if (!errors.empty()) {
+    for (auto& e : errors) std::cerr << e << "\n";
+    throw ScriptError("scene " + w_[1] + " could not be started (" + std::to_string(errors.size()) + " error(s))");
+  }
+  return true;
+}
+
+bool ScriptLine::Frames() {
+  int n = w_.size() == 2 ? Int32(w_[1]) : 1;
+  if (n < 0 || n > 10000000) throw ScriptError("frames takes a count from 0 to 10000000");
+  r_.Frames(n);
+  return true;
+}
+
+bool ScriptLine::Wait() {
+  double frames = FramesIn(Real(w_[1]));
+  if (frames < 0) throw ScriptError("wait takes seconds of 0 or more");
+  if (frames > 1e7) throw ScriptError("wait takes at most 166666 seconds");
+  r_.Frames(static_cast<int>(frames));
+  return true;
+}
+
+bool ScriptLine::Tap() { return TapAt(ScreenCentre(Obj(w_[1]))); }
+
+bool ScriptLine::TapXY() { return TapAt({Number(w_[1]), Number(w_[2])}); }
+
+bool ScriptLine::Pointer() {
+  r_.pointer_ = {Number(w_[1]), Number(w_[2])};
+  E().SetPointer(r_.pointer_);
+  return true;
+}
+
+bool ScriptLine::Back() {
+  FrameInput in;
+  in.back = true;
+  r_.Frames(1, in);
+  return true;
+}
+
+bool ScriptLine::Ads() {
+  E();
+  // With ads off there is no network: its controls find no video, failures are only remembered.
+  TestAdNetwork* ads = r_.session_.testAds();
+  const std::string& what = w_[1];
+  if (what == "fail" && w_.size() == 3) {
+    if (!TestAdNetwork::IsFailure(w_[2])) throw ScriptError("ads fail takes init, load, show or banner, got '" + w_[2] + "'");
+    if (ads) ads->Fail(w_[2]);
+    r_.adsFailures_.push_back(w_[2]);
+  } else if (what == "unsupported" && w_.size() == 2) {
+    if (ads) ads->Unsupported();
+    r_.adsFailures_.push_back(what);
+  } else if (what == "ok" && w_.size() == 2) {
+    if (ads) ads->Ok();
+    r_.adsFailures_.clear();
+  } else if ((what == "skip" || what == "click" || what == "finish") && w_.size() == 2) {
+    bool playing = ads && (what == "skip" ? ads->Skip() : what == "click" ? ads->Click() : ads->Finish());
+    if (!playing) throw ScriptError("ads " + what + ": no video is playing");
+  } else {
+    throw ScriptError("usage: ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish");
+  }
+  return true;
+}
+
+bool ScriptLine::Press() {
+  const auto member = ClassMember(w_[1]);
+  if (!member.first->FindHandler(member.second)) throw ScriptError("unknown handler " + w_[1]);
+  Node* best = S().Reachable(member.first->name, member.second);
+  if (!best) throw ScriptError("no reachable control calls " + w_[1]);
+  return TapAt(ScreenCentre(*best));
+}
+
+bool ScriptLine::Call() {
+  std::string target = w_[1], at;
+  if (auto p = target.find('@'); p != std::string::npos) at = target.substr(p + 1), target = target.substr(0, p);
+  if (w_.size() == 3) {
+    if (w_[2].empty() || w_[2][0] != '@') throw ScriptError("usage: call CLASS.HANDLER [@PATH]");
+    at = w_[2].substr(1);
+  }
+  auto [info, handler] = ClassMember(target);
+  const HandlerInfo* h = info->FindHandler(handler);
+  if (!h) throw ScriptError("unknown handler " + target);
+  Engine& e = E();
+  e.Call(Host(*info, at), *h);
+  e.ProcessRequests();
+  if (!e.fatalErrors().empty()) throw ScriptError("the requested scene could not be started");
+  return true;
+}
+
+bool ScriptLine::Set() {
+  const VarInfo& v = Var(w_[1]);
+  bool quoted = w_[2].size() >= 2 && w_[2].front() == '"';
+  if ((v.kind == VarKind::Text) != quoted)
+    throw ScriptError(w_[1] + (v.kind == VarKind::Text ? " takes a \"text\"" : " does not take a text"));
+  std::string error = v.Assign(Unquote(w_[2]));
+  if (!error.empty()) throw ScriptError(error);
+  return true;
+}
+
+bool ScriptLine::Get() {
+  // Looked up before anything is printed: an error line starts with "script:".
+  std::string value = Var(w_[1]).ToString();
+  Out() << w_[1] << "=" << value << "\n";
+  return true;
+}
+
+bool ScriptLine::Dump() {
+  for (auto* c : ClassRegistry::Instance().All())
+    for (auto& v : c->vars) Out() << c->name << "." << v.name << "=" << v.ToString() << "\n";
+  return true;
+}
+
+bool ScriptLine::Prefs() {
+  FilePrefsStore& store = r_.prefs();
+  if (w_.size() == 1) {
+    for (auto& [k, v] : store.Entries()) Out() << k << "=" << v << "\n";
+  } else if (w_[1] == "disk" && w_.size() == 2) {
+    std::string error;
+    auto disk = store.ReadDisk(&error);
+    if (!disk) throw ScriptError("the store's file cannot be read: " + error);
+    for (auto& [k, v] : *disk) Out() << k << "=" << v << "\n";
+  } else if (w_[1] == "set" && w_.size() == 4) {
+    if (!FilePrefsStore::ValidKey(w_[2])) throw ScriptError("'" + w_[2] + "' cannot be a key");
+    store.Set(w_[2], Int32(w_[3]));
+  } else if (w_[1] == "flush" && w_.size() == 2) {
+    std::string error = r_.session_.FlushNow();
+    if (!error.empty()) throw ScriptError("flush failed: " + error);
+  } else {
+    throw ScriptError("usage: prefs | prefs disk | prefs set KEY VALUE | prefs flush");
+  }
+  return true;
+}
+
+bool ScriptLine::Active() {
+  bool active = Obj(w_[1]).active;
+  Out() << "active " << w_[1] << "=" << (active ? 1 : 0) << "\n";
+  return true;
+}
+
+bool ScriptLine::Pos() {
+  const Vector3 p = Obj(w_[1]).position;
+  Out() << "pos " << w_[1] << "=" << Fmt(p.x) << "," << Fmt(p.y) << "," << Fmt(p.z) << "\n";
+  return true;
+}
+
+bool ScriptLine::Restart() {
+  r_.Restart();
+  return true;
+}
+
+bool ScriptLine::Expect() {
+  if (w_.size() == 4 && w_[2] == "==") {
+    const VarInfo& v = Var(w_[1]);
+    std::string want = w_[3];
+    if (v.kind == VarKind::Int) want = std::to_string(Int32(want));
+    std::string got = v.ToString();
+    if (got != want) return Fail(w_[1] + " == " + want, got);
+  } else if (w_.size() == 3 && (w_[1] == "active" || w_[1] == "inactive")) {
+    bool want = w_[1] == "active";
+    bool got = Obj(w_[2]).active;
+    if (got != want) return Fail(w_[2] + (want ? " active" : " inactive"), got ? "active" : "inactive");
+  } else if (w_.size() == 6 && w_[1] == "pos") {
+    const Vector3& p = Obj(w_[2]).position;
+    float x = Number(w_[3]), y = Number(w_[4]), z = Number(w_[5]);
+    if (std::fabs(p.x - x) > 1e-3f || std::fabs(p.y - y) > 1e-3f || std::fabs(p.z - z) > 1e-3f)
+      return Fail("pos " + w_[2] + " " + Fmt(x) + "," + Fmt(y) + "," + Fmt(z),
+                  Fmt(p.x) + "," + Fmt(p.y) + "," + Fmt(p.z));
+  } else if (w_.size() == 3 && w_[1] == "log") {
+    return ExpectLog();
+  } else {
+    throw ScriptError("usage: expect CLASS.VAR == VALUE | expect active OBJ | expect inactive OBJ | "
+                      "expect pos OBJ X Y Z | expect log \"TEXT\"");
+  }
+  return true;
+}
+
+bool ScriptLine::ExpectLog() {
+  if (w_[2].front() != '"') throw ScriptError("usage: expect log \"TEXT\"");
+  std::string want = Unquote(w_[2]);
+  const std::vector<std::string>& logs = r_.transcript_.logs();
+  std::size_t& mark = r_.logMark_;
+  bool found = false;
+  for (std::size_t i = mark; i < logs.size(); ++i) found = found || logs[i] == want;
+  std::string last = logs.size() > mark ? "\"" + logs.back() + "\" (last of " + std::to_string(logs.size() - mark) +
+                                              " lines)"
+                                        : "no log line";
+  mark = logs.size();
+  if (!found) return Fail("log \"" + want + "\"", last);
   return true;
 }
 
@@ -440,11 +466,11 @@ int ScriptRunner::RunLine(std::string text, int number) {
   try {
     auto words = Split(text);
     bool held = ScriptLine(*this, number, std::move(words)).Run();
-    out_.flush();
+    transcript_.out().flush();
     return held ? 0 : 1;
   } catch (const ScriptError& e) {
-    out_ << "script:" << number << ": error: " << e.what() << "\n";
-    out_.flush();
+    transcript_.out() << "script:" << number << ": error: " << e.what() << "\n";
+    transcript_.out().flush();
     return 2;
   }
 }
@@ -458,7 +484,8 @@ int ScriptRunner::Run(std::istream& script) {
     if (status == 2) return 2;
     if (status == 1) failed = true;
   }
-  Shutdown();
+  // As when a player closes the game.
+  session_.ShutDown();
   return failed ? 1 : 0;
 }
 

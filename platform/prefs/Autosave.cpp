@@ -1,7 +1,6 @@
 #include "platform/prefs/Autosave.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "platform/Numbers.h"
 #include "platform/core/Settings.h"
@@ -45,8 +44,8 @@ std::optional<double> Autosave::Due() const {
 
 void Autosave::Flush() {
   ++flushes_;
-  lastError_ = store_.Flush();
-  if (!lastError_.empty()) std::cerr << "escape-room: warning: saving progress failed: " << lastError_ << "\n";
+  std::string error = store_.Flush();
+  if (!error.empty() && failed_) failed_(error);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "platform/core/Internal.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,9 @@ class Settings;
 
 class Autosave {
  public:
-  Autosave(FilePrefsStore& store, double seconds) : store_(store), seconds_(seconds) {}
+  // `failed` hears the error of a flush that failed.
+  Autosave(FilePrefsStore& store, double seconds, std::function<void(const std::string&)> failed = {})
+      : store_(store), seconds_(seconds), failed_(std::move(failed)) {}
 
   // The setting "autosave_seconds", or `fallback` when it is not set.
   static double Seconds(const Settings& settings, double fallback);
@@ -32,18 +35,16 @@ class Autosave {
 
   double seconds() const { return seconds_; }
   std::int64_t flushes() const { return flushes_; }
-  // The error of the last flush this made, empty when it succeeded.
-  const std::string& lastError() const { return lastError_; }
 
  private:
   void Flush();
 
   FilePrefsStore& store_;
   double seconds_;
+  std::function<void(const std::string&)> failed_;
   std::uint64_t seenWrites_ = 0;
   std::optional<double> lastWrite_;  // set while a flush waits for quiet
   std::int64_t flushes_ = 0;
-  std::string lastError_;
 };
 
 }  // namespace engine

@@ -85,9 +85,9 @@ void DrawVideo(SDL_Renderer* r, Fonts& f, const View& v, const engine::TestAdNet
 
 }  // namespace
 
-void DrawAds(SDL_Renderer* r, Fonts& fonts, const View& view, const engine::Engine* engine) {
-  if (!engine) return;
-  const engine::TestAdNetwork& ads = engine->testAds();
+void DrawAds(SDL_Renderer* r, Fonts& fonts, const View& view, const engine::TestAdNetwork* network) {
+  if (!network) return;
+  const engine::TestAdNetwork& ads = *network;
   if (!ads.VideoPlaying() && !ads.BannerOnScreen()) return;
   SDL_Rect canvas = Pixels(view, {-engine::kCanvasWidth / 2, -engine::kCanvasHeight / 2, engine::kCanvasWidth / 2,
                                   engine::kCanvasHeight / 2});

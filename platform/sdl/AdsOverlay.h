@@ -5,12 +5,13 @@
 
 #include <SDL2/SDL.h>
 
-#include "platform/core/Engine.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/View.h"
 
 namespace sdl {
 
-void DrawAds(SDL_Renderer* renderer, Fonts& fonts, const View& view, const engine::Engine* engine);
+// Nothing with no network (ads off).
+void DrawAds(SDL_Renderer* renderer, Fonts& fonts, const View& view, const engine::TestAdNetwork* network);
 
 }  // namespace sdl

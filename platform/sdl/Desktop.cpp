@@ -67,8 +67,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {}
 DesktopApp::~DesktopApp() {
   Finish(0);
   runner_.reset();
-  engine_.reset();
-  prefs_.reset();
+  session_.reset();
   audio_.reset();
   renderer_.reset();
   fonts_.reset();
@@ -81,14 +80,33 @@ DesktopApp::~DesktopApp() {
   }
 }
 
-engine::Engine* DesktopApp::engine() const {
-  if (scripted_) return runner_ ? runner_->engine() : nullptr;
-  return engine_.get();
+int DesktopApp::Init() {
+  if (options_.script && options_.record) {
+    std::cerr << "escape-room: --record records a person's input; it cannot go with --script\n";
+    return 2;
+  }
+  if (int status = OpenWindow()) return status;
+  if (TTF_Init() != 0) std::cerr << "escape-room: no text: " << TTF_GetError() << "\n";
+  IMG_Init(IMG_INIT_PNG);
+  fonts_ = std::make_unique<Fonts>();
+  if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
+  renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, options_.settings.Get("content", "content"));
+  OpenSound();
+  transcript_ = std::make_unique<engine::Transcript>(std::cout, this, true);
+  // A script keeps the runner's flush points; a person's game saves a second after a change.
+  session_ = std::make_unique<engine::Session>(options_.settings, options_.prefsPath, *transcript_,
+                                               options_.script ? 0 : 1);
+  // An advertising event posted from another thread wakes the idle loop.
+  session_->SetWake([] {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  });
+  notices_.Attach(*session_, Now());
+  return 0;
 }
 
-engine::FilePrefsStore& DesktopApp::prefs() { return scripted_ && runner_ ? runner_->prefs() : *prefs_; }
-
-int DesktopApp::Init() {
+int DesktopApp::OpenWindow() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   const char* noDisplay =
@@ -135,16 +153,13 @@ int DesktopApp::Init() {
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
     refreshPeriod_ = 1.0 / mode.refresh_rate;
   UpdateView();
+  return 0;
+}
 
-  if (TTF_Init() != 0) std::cerr << "escape-room: no text: " << TTF_GetError() << "\n";
-  IMG_Init(IMG_INIT_PNG);
-  fonts_ = std::make_unique<Fonts>();
-  if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
-  const std::string content = options_.settings.Get("content", "content");
-  renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, content);
-
-  audio_ = std::make_unique<Audio>(content);
+void DesktopApp::OpenSound() {
+  audio_ = std::make_unique<Audio>(options_.settings.Get("content", "content"));
   if (std::string error; !audio_->Open(&error)) std::cerr << "escape-room: sound off: " << error << "\n";
+  if (!audio_->isOpen()) notices_.Tell("No sound device: playing silently", Now());
   float volume = VolumeSetting(options_.settings.Get("volume", "80"));
   bool muted = options_.settings.GetBool("muted", false);
   desktopPrefsPath_ = DesktopPrefs::PathBeside(options_.prefsPath);
@@ -159,39 +174,17 @@ int DesktopApp::Init() {
   }
   audio_->SetVolume(volume);
   audio_->SetMuted(muted);
-
-  if (options_.script) {
-    scripted_ = true;
-    if (options_.record) {
-      std::cerr << "escape-room: --record records a person's input; it cannot go with --script\n";
-      return 2;
-    }
-    return 0;
-  }
-  prefs_ = std::make_unique<engine::FilePrefsStore>(options_.prefsPath);
-  std::string message = prefs_->Open();
-  engine_ = std::make_unique<engine::Engine>(options_.settings, *prefs_, *this);
-  // An advertising event posted from another thread wakes the idle loop.
-  engine_->SetWake([] {
-    SDL_Event wake{};
-    wake.type = SDL_USEREVENT;
-    SDL_PushEvent(&wake);
-  });
-  if (!message.empty()) std::cerr << "escape-room: " << message << "\n";
-  notices_.Attach([this] { return &prefs(); }, options_.settings, true, Now());
-  return 0;
 }
 
 int DesktopApp::Start() {
-  if (scripted_) return 0;
-  auto errors = engine_->LoadScene(options_.startScene);
+  // A script starts its own scenes.
+  if (options_.script) return 0;
+  auto errors = engine()->LoadScene(options_.startScene);
   for (auto& e : errors) std::cerr << e << "\n";
   if (!errors.empty()) return 2;
+  // Where the recording goes was checked as the options were read; its
+  // save refuses a file that came there since.
   if (options_.record) {
-    if (std::string why = Recorder::CheckTarget(*options_.record, options_.force); !why.empty()) {
-      std::cerr << "escape-room: cannot record to " << why << "\n";
-      return 2;
-    }
     recorder_ = std::make_unique<Recorder>();
     recorder_->Begin(options_.startScene, options_.settings.Get("platform", "desktop"));
   }
@@ -200,7 +193,7 @@ int DesktopApp::Start() {
 }
 
 int DesktopApp::StartText(const std::string& yaml) {
-  auto errors = engine_->LoadSceneText(yaml, "test.yaml");
+  auto errors = engine()->LoadSceneText(yaml, "test.yaml");
   for (auto& e : errors) std::cerr << e << "\n";
   settle_ = 2;
   return errors.empty() ? 0 : 2;
@@ -214,7 +207,7 @@ void DesktopApp::UpdateView() {
 }
 
 void DesktopApp::HandleEvent(const SDL_Event& ev) {
-  const bool takesInput = !scripted_ || !runner_ || scriptDone_;
+  const bool takesInput = !scriptRunning_;
   switch (ev.type) {
     case SDL_QUIT:
       ended_ = true;
@@ -226,8 +219,7 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
       break;
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_TERMINATING:
-      if (engine()) engine()->FinishChanges();
-      if (prefs().HasPending()) prefs().Flush();
+      session_->ShutDown();
       break;
     case SDL_MOUSEMOTION:
       if (ev.motion.which != SDL_TOUCH_MOUSEID)
@@ -314,7 +306,7 @@ void DesktopApp::RunFrame() {
     in.pointer = pointer_;
     if (settle_ > 0) --settle_;
   }
-  e->Frame(in, kStep);
+  session_->Frame(in, kStep);
   if (recorder_) recorder_->Frame(in);
   dirty_ = true;
   if (!e->fatalErrors().empty()) {
@@ -333,7 +325,7 @@ void DesktopApp::Render() {
   UpdateView();
   engine::Engine* e = engine();
   renderer_->Draw(e ? e->scene() : nullptr, view_);
-  DrawAds(sdlRenderer_, *fonts_, view_, e);
+  DrawAds(sdlRenderer_, *fonts_, view_, e ? session_->testAds() : nullptr);
   notices_.Draw(sdlRenderer_, *fonts_, view_, Now());
   SDL_RenderFlush(sdlRenderer_);
 }
@@ -409,8 +401,8 @@ int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
     acc = std::max(acc, 0.0);
     if (ended_) break;
     if (screenshotAt && t >= *screenshotAt) return SaveScreenshot(*options_.screenshot) ? 0 : 1;
-    const bool changing = engine() && engine()->scene() && engine()->scene()->ScreenCovered();
-    if (notices_.Update(Now(), changing)) dirty_ = true;
+    session_->Tick(Now());
+    if (notices_.Update(Now())) dirty_ = true;
     if (dirty_) Draw();
     if (Animating()) continue;
     // Nothing moves: sleep until input, the next delayed call or the screenshot.
@@ -421,8 +413,11 @@ int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
       int shot = static_cast<int>(std::ceil(std::max(0.0, *screenshotAt - Now()) * 1000));
       timeout = timeout < 0 ? shot : std::min(timeout, shot);
     }
-    if (auto wake = notices_.NextWake(Now())) {
-      int in = static_cast<int>(std::ceil(std::max(0.0, *wake - Now()) * 1000));
+    for (auto wake : {notices_.NextWake(Now()), session_->NextWake()}) {
+      if (!wake) continue;
+      // A wake already due (autosave held by a change) comes back a moment later.
+      double at = std::max(*wake, Now() + 1e-3);
+      int in = static_cast<int>(std::ceil(std::max(0.0, at - Now()) * 1000));
       timeout = timeout < 0 ? in : std::min(timeout, in);
     }
     if (SDL_WaitEventTimeout(&ev, timeout)) HandleEvent(ev);
@@ -438,9 +433,8 @@ int DesktopApp::RunScript() {
     std::cerr << "escape-room: cannot read script '" << *options_.script << "'\n";
     return 2;
   }
-  runner_ = std::make_unique<engine::ScriptRunner>(options_.settings, options_.prefsPath, std::cout, this);
-  // The runner keeps its own flush points; the area still reports on its store.
-  notices_.Attach([this] { return &prefs(); }, options_.settings, false, Now());
+  runner_ = std::make_unique<engine::ScriptRunner>(*session_, *transcript_);
+  scriptRunning_ = true;
   runner_->SetFrameDriver([this](engine::Engine& e, const engine::FrameInput& in) {
     Pace(kStep);
     SDL_Event ev;
@@ -455,7 +449,7 @@ int DesktopApp::RunScript() {
   } catch (const WindowClosed&) {
     return 0;
   }
-  scriptDone_ = true;
+  scriptRunning_ = false;
   std::cout.flush();
   Draw();
   if (options_.screenshot) {
@@ -467,7 +461,7 @@ int DesktopApp::RunScript() {
 
 int DesktopApp::Run() {
   int status = 0;
-  if (scripted_) {
+  if (options_.script) {
     status = RunScript();
   } else {
     std::optional<double> shotAt;
@@ -489,11 +483,7 @@ int DesktopApp::Finish(int status) {
   }
   // Closing the window, SIGTERM and the game's own end all keep pending
   // writes, once a change under way has played to its end.
-  if (engine()) engine()->FinishChanges();
-  if ((prefs_ || runner_) && prefs().HasPending()) {
-    if (std::string error = prefs().Flush(); !error.empty())
-      std::cerr << "escape-room: saving progress failed: " << error << "\n";
-  }
+  if (session_) session_->ShutDown();
   std::cout.flush();
   // Everything that must last is written: the window goes now, before the
   // slower teardown of the sound device and the rest.
@@ -501,42 +491,18 @@ int DesktopApp::Finish(int status) {
   return status;
 }
 
-void DesktopApp::OnLog(const std::string& line) {
-  if (!scripted_) std::cout << "log: " << line << std::endl;
-}
+void DesktopApp::OnSound(const std::string&, int, const std::string& clipName) { audio_->Play(clipName); }
 
-void DesktopApp::OnSound(const std::string& owner, int clip, const std::string& clipName) {
-  if (!scripted_) std::cout << "sound: " << owner << " clip " << clip << std::endl;
-  audio_->Play(clipName);
-}
-
-void DesktopApp::OnSceneStart(const std::string& name) {
-  if (!scripted_) std::cout << "scene: " << name << std::endl;
-  notices_.SceneStarted();
-  settle_ = 2;
-}
+void DesktopApp::OnSceneStart(const std::string&) { settle_ = 2; }
 
 void DesktopApp::OnUrl(const std::string& address) {
-  if (!scripted_) std::cout << "url: " << address << std::endl;
   // Only web pages; SDL hands them to the desktop's opener without a shell.
   if (address.rfind("https://", 0) != 0) return;
   if (std::getenv("ESCAPE_NO_BROWSER")) return;
   if (SDL_OpenURL(address.c_str()) != 0) std::cerr << "escape-room: cannot open " << address << ": " << SDL_GetError() << "\n";
 }
 
-void DesktopApp::OnWarning(const std::string& line) {
-  // A script's runner has printed it already.
-  if (!scripted_) std::cerr << line << "\n";
-}
-
-void DesktopApp::OnAds(const std::string& line) {
-  if (!scripted_) std::cout << "ads: " << line << std::endl;
-  dirty_ = true;
-}
-
-void DesktopApp::OnQuit() {
-  if (!scripted_) std::cout << "quit" << std::endl;
-}
+void DesktopApp::OnAds(const std::string&) { dirty_ = true; }
 
 }  // namespace sdl
 

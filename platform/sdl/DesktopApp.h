@@ -13,6 +13,8 @@
 #include "platform/core/Engine.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/prefs/FilePrefsStore.h"
+#include "platform/session/Session.h"
+#include "platform/session/Transcript.h"
 #include "platform/sdl/Audio.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Fonts.h"
@@ -26,7 +28,7 @@ namespace sdl {
 // The engine advances in the headless runner's fixed steps, so that a
 // recorded session replays frame for frame; the real clock decides how many
 // steps each displayed frame takes.
-inline constexpr float kStep = 1.0f / 60.0f;
+inline constexpr float kStep = engine::kFrameStep;
 
 class DesktopApp : public engine::Observer {
  public:
@@ -35,7 +37,7 @@ class DesktopApp : public engine::Observer {
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
 
-  // Opens the window, the renderer, the fonts, the audio and the store.
+  // Opens the window, the renderer, the fonts, the audio and the session.
   // 0, or the exit status to give up with (2 when there is no display).
   int Init();
   // Starts the first scene and the recording. 0, or 2 on scene errors.
@@ -64,23 +66,20 @@ class DesktopApp : public engine::Observer {
   // are written. Returns `status`.
   int Finish(int status);
 
-  engine::Engine* engine() const;
+  engine::Engine* engine() const { return session_ ? session_->engine() : nullptr; }
   bool ended() const { return ended_; }
   std::size_t queued() const { return queue_.size(); }
   const View& view() const { return view_; }
   SDL_Window* window() const { return window_; }
   Audio& audio() { return *audio_; }
   Renderer& drawer() { return *renderer_; }
-  engine::FilePrefsStore& prefs();
+  engine::FilePrefsStore& prefs() { return session_->store(); }
   Notices& notices() { return notices_; }
 
-  // engine::Observer
-  void OnLog(const std::string& line) override;
+  // engine::Observer: what the window does beyond the transcript.
   void OnSound(const std::string& owner, int clip, const std::string& clipName) override;
   void OnSceneStart(const std::string& name) override;
   void OnUrl(const std::string& address) override;
-  void OnQuit() override;
-  void OnWarning(const std::string& line) override;
   void OnAds(const std::string& line) override;
 
  private:
@@ -88,6 +87,9 @@ class DesktopApp : public engine::Observer {
     bool back = false;
     engine::Vec2 at;
   };
+  // The parts of Init: 0, or the exit status to give up with.
+  int OpenWindow();
+  void OpenSound();
   void UpdateView();
   bool Animating() const;
   void Pace(double period);
@@ -102,8 +104,8 @@ class DesktopApp : public engine::Observer {
   std::unique_ptr<Fonts> fonts_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Audio> audio_;
-  std::unique_ptr<engine::FilePrefsStore> prefs_;
-  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::Transcript> transcript_;
+  std::unique_ptr<engine::Session> session_;
   std::unique_ptr<engine::ScriptRunner> runner_;
   std::unique_ptr<Recorder> recorder_;
   std::string desktopPrefsPath_;
@@ -112,8 +114,7 @@ class DesktopApp : public engine::Observer {
   std::deque<Queued> queue_;
   engine::Vec2 pointer_{engine::kCanvasWidth / 2, engine::kCanvasHeight / 2};
   int settle_ = 0;  // frames still to run after input, for flags polled by per-frame handlers
-  bool scripted_ = false;
-  bool scriptDone_ = false;
+  bool scriptRunning_ = false;  // a script's input, not a person's, plays the game
   bool dirty_ = true;
   int status_ = 0;
   bool ended_ = false;

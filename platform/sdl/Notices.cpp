@@ -22,21 +22,12 @@ Notices::~Notices() {
   if (texture_) SDL_DestroyTexture(texture_);
 }
 
-void Notices::Attach(std::function<engine::FilePrefsStore*()> store, const engine::Settings& settings, bool autosave,
-                     double now) {
-  store_ = std::move(store);
-  engine::FilePrefsStore* s = store_ ? store_() : nullptr;
-  autosave_.reset();
-  if (s && autosave) autosave_ = std::make_unique<engine::Autosave>(*s, engine::Autosave::Seconds(settings, 1));
-  if (s && !s->notice().empty()) {
-    opened_ = s->notice();
-    openedUntil_ = now + kOpenSeconds;
-  }
+void Notices::Attach(const engine::Session& session, double now) {
+  session_ = &session;
+  if (!session.store().notice().empty()) Tell(session.store().notice(), now);
 }
 
-void Notices::SceneStarted() {
-  if (autosave_) autosave_->SceneLoaded();
-}
+void Notices::Tell(const std::string& line, double now) { told_.emplace_back(line, now + kOpenSeconds); }
 
 void Notices::SoundChanged(bool muted, float volume, double now) {
   const int percent = static_cast<int>(std::lround(volume * 100));
@@ -44,8 +35,7 @@ void Notices::SoundChanged(bool muted, float volume, double now) {
   soundUntil_ = now + kSoundSeconds;
 }
 
-bool Notices::Update(double now, bool hold) {
-  if (autosave_) autosave_->Tick(now, hold);
+bool Notices::Update(double now) {
   std::vector<std::string> lines = Lines(now);
   if (lines == shown_) return false;
   shown_ = std::move(lines);
@@ -58,18 +48,17 @@ std::optional<double> Notices::NextWake(double now) const {
     if (t > now && (!wake || t < *wake)) wake = t;
   };
   consider(soundUntil_);
-  consider(openedUntil_);
-  if (autosave_)
-    if (auto due = autosave_->Due()) consider(std::max(*due, now + 1e-3));
+  for (const auto& [line, until] : told_) consider(until);
   return wake;
 }
 
 std::vector<std::string> Notices::Lines(double now) const {
   std::vector<std::string> lines;
-  if (engine::FilePrefsStore* s = store_ ? store_() : nullptr; s && !s->flushError().empty())
-    lines.push_back("Progress could not be saved: " + Reason(s->flushError()));
+  if (session_ && !session_->saveError().empty())
+    lines.push_back("Progress could not be saved: " + Reason(session_->saveError()));
   if (now < soundUntil_) lines.push_back(sound_);
-  if (now < openedUntil_) lines.push_back(opened_);
+  for (const auto& [line, until] : told_)
+    if (now < until) lines.push_back(line);
   return lines;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The window's small notice area, at the top of the canvas: a damaged store
-// (once, at the start), a save that failed (until a later flush succeeds),
-// and the sound's state for a second after M, + or -. Also runs the
-// window's autosave, which the notices report on.
+// or a missing sound device (once, at the start), a save that failed (until
+// a later flush succeeds), and the sound's state for a second after M, + or
+// -. It only shows: the session saves, and the area reads its save state.
 
 #include <SDL2/SDL.h>
 
@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Settings.h"
-#include "platform/prefs/Autosave.h"
-#include "platform/prefs/FilePrefsStore.h"
+#include "platform/session/Session.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/View.h"
 
@@ -30,15 +28,13 @@ class Notices {
   Notices(const Notices&) = delete;
   Notices& operator=(const Notices&) = delete;
 
-  // The store to report on (asked anew each time: a script's restart makes
-  // a new one). With `autosave`, this also flushes it as "autosave_seconds"
-  // says (1 s when unset).
-  void Attach(std::function<engine::FilePrefsStore*()> store, const engine::Settings& settings, bool autosave, double now);
-  // A scene was loaded: pending writes go now.
-  void SceneStarted();
+  // The session to report on; what opening its store said shows for a while.
+  void Attach(const engine::Session& session, double now);
+  // A line shown for a while from `now`, as the store's notice is.
+  void Tell(const std::string& line, double now);
   void SoundChanged(bool muted, float volume, double now);
-  // Runs the autosave; true when what the area shows has changed.
-  bool Update(double now, bool hold = false);
+  // True when what the area shows has changed since the last call.
+  bool Update(double now);
   // When Update next has something to do while the window sleeps.
   std::optional<double> NextWake(double now) const;
 
@@ -46,13 +42,9 @@ class Notices {
   std::vector<std::string> Lines(double now) const;
   void Draw(SDL_Renderer* renderer, Fonts& fonts, const View& view, double now);
 
-  engine::Autosave* autosave() { return autosave_.get(); }
-
  private:
-  std::function<engine::FilePrefsStore*()> store_;
-  std::unique_ptr<engine::Autosave> autosave_;
-  std::string opened_;
-  double openedUntil_ = 0;
+  const engine::Session* session_ = nullptr;
+  std::vector<std::pair<std::string, double>> told_;  // line, shown until
   std::string sound_;
   double soundUntil_ = 0;
   std::vector<std::string> shown_;

@@ -4,6 +4,7 @@
 
 #include "platform/Numbers.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/headless/RecordTarget.h"
 
 namespace sdl {
 
@@ -64,9 +65,9 @@ std::string Recorder::Save(const std::string& path, bool force) {
 }
 
 std::string Recorder::CheckTarget(const std::string& path, bool force) {
-  if (std::string why = engine::CheckFileTarget(path); !why.empty()) return path + " " + why;
-  struct stat st;
-  if (!force && ::lstat(path.c_str(), &st) == 0) return path + " exists; add --force to replace it";
+  const engine::RecordTarget t = engine::CheckRecordTarget(path, force);
+  if (!t.notAFile.empty()) return path + " " + t.notAFile;
+  if (t.exists) return path + " exists; add --force to replace it";
   return "";
 }
 

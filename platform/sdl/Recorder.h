@@ -26,7 +26,7 @@ class Recorder {
   // Puts the finished script at `path` in one step. An existing file is
   // replaced only when `force` is set. An error message, empty on success.
   std::string Save(const std::string& path, bool force);
-  // Why a recording cannot go to `path`, checked before the session starts; empty when it can.
+  // Why a recording cannot go to `path`, in this file's words; empty when it can.
   static std::string CheckTarget(const std::string& path, bool force);
 
   std::int64_t frames() const { return frames_; }

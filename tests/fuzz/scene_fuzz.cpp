@@ -18,6 +18,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/ParsedFiles.h"
 #include "platform/prefs/FilePrefsStore.h"
+#include "platform/session/Session.h"
 
 namespace fs = std::filesystem;
 
@@ -60,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::Settings settings;
   settings.Set("content", content.string());
   settings.Set("preload", "false");
-  engine::FilePrefsStore store;
   engine::Observer quiet;
-  engine::Engine game(settings, store, quiet);
+  engine::Session session(settings, "", quiet, 0);
+  engine::Engine& game = *session.engine();
   if (game.LoadScene("Fuzz").empty())
     for (int i = 0; i < 3; ++i) game.Frame({}, 1.0f / 60.0f);
   return 0;

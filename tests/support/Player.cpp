@@ -31,19 +31,12 @@ Player::Player(std::string prefsPath) : prefsPath_(std::move(prefsPath)) {
   std::remove(prefsPath_.c_str());
   engine::ClassRegistry::Instance().Add(ControllerClasses());
   engine::ClassRegistry::Instance().ResetAllVars();
-  Boot();
+  session_ = std::make_unique<engine::Session>(PlayerSettings(), prefsPath_, seen_, 0);
 }
 
 Player::~Player() {
-  engine_.reset();
-  if (prefs_ && prefs_->HasPending()) prefs_->Flush();
-}
-
-void Player::Boot() {
-  engine_.reset();
-  prefs_ = std::make_unique<engine::FilePrefsStore>(prefsPath_);
-  prefs_->Open();
-  engine_ = std::make_unique<engine::Engine>(PlayerSettings(), *prefs_, seen_);
+  // The end of a test's game, not a player's: nothing plays on.
+  if (session_->store().HasPending()) session_->FlushNow();
 }
 
 void Player::Line(const std::string& line) {
@@ -57,7 +50,7 @@ std::string Player::sceneName() const { return scene() ? scene()->name : ""; }
 
 void Player::Launch(const std::string& name) {
   Line("scene " + name);
-  auto errs = engine_->LoadScene(name);
+  auto errs = engine()->LoadScene(name);
   errors_.insert(errors_.end(), errs.begin(), errs.end());
 }
 
@@ -66,8 +59,8 @@ void Player::Frames(int n, engine::FrameInput first) {
     engine::FrameInput in = i == 0 ? first : engine::FrameInput{};
     if (!in.pointer) in.pointer = pointer_;
     if (!in.taps.empty()) pointer_ = in.taps.back();
-    engine_->Frame(in, 1.0f / 60.0f);
-    for (auto& e : engine_->fatalErrors()) errors_.push_back(e);
+    session_->Frame(in, engine::kFrameStep);
+    for (auto& e : engine()->fatalErrors()) errors_.push_back(e);
   }
   if (tracking_ && scene() && !quit()) {
     engine::Scene* s = scene();
@@ -92,11 +85,9 @@ std::vector<engine::Node*> Player::Reachable() const {
 }
 
 engine::Node* Player::Find(const std::string& classDotHandler) const {
+  if (!scene() || quit()) return nullptr;
   const auto dot = classDotHandler.find('.');
-  engine::Node* best = nullptr;  // the last in drawing order is on top
-  for (engine::Node* n : Reachable())
-    if (n->Calls(classDotHandler.substr(0, dot), classDotHandler.substr(dot + 1))) best = n;
-  return best;
+  return scene()->Reachable(classDotHandler.substr(0, dot), classDotHandler.substr(dot + 1));
 }
 
 std::optional<engine::Vec2> Player::Uncovered(const std::string& classDotHandler) const {
@@ -163,7 +154,7 @@ void Player::Pointer(float x, float y) {
   if (quit()) return;
   Line("pointer " + Num(x) + " " + Num(y));
   pointer_ = {x, y};
-  engine_->SetPointer(pointer_);
+  engine()->SetPointer(pointer_);
 }
 
 void Player::Back() {
@@ -177,15 +168,14 @@ void Player::Back() {
 void Player::Wait(double seconds) {
   if (quit()) return;
   Line("wait " + Num(seconds));
-  // As the runner: whole frames, rounded up.
-  Frames(static_cast<int>(std::ceil(seconds * 60.0 - 1e-6)), {});
+  Frames(static_cast<int>(engine::FramesIn(seconds)), {});
 }
 
 void Player::Settle(double seconds) {
   auto busy = [&] {
     if (quit() || !scene()) return false;
     // A delayed call, an advertising answer or a video still to come.
-    if (engine_->NextDue()) return true;
+    if (engine()->NextDue()) return true;
     for (const engine::Node* n : scene()->Playing())
       if (!n->animation->loop) return true;
     return false;
@@ -203,9 +193,7 @@ void Player::Settle(double seconds) {
 
 void Player::Restart() {
   Line("restart");
-  engine_.reset();
-  engine::ClassRegistry::Instance().ResetAllVars();
-  Boot();
+  session_->Restart();
 }
 
 }  // namespace testing_support

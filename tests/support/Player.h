@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
-#include "platform/prefs/FilePrefsStore.h"
+#include "platform/session/Session.h"
 #include "tests/support/TestSupport.h"
 
 namespace testing_support {
@@ -52,10 +52,10 @@ class Player {
   // Every control a finger could reach now, in drawing order.
   std::vector<engine::Node*> Reachable() const;
 
-  engine::Engine* engine() const { return engine_.get(); }
-  engine::Scene* scene() const { return engine_ ? engine_->scene() : nullptr; }
+  engine::Engine* engine() const { return session_->engine(); }
+  engine::Scene* scene() const { return engine() ? engine()->scene() : nullptr; }
   std::string sceneName() const;
-  bool quit() const { return !engine_ || engine_->quitRequested(); }
+  bool quit() const { return !engine() || engine()->quitRequested(); }
   // The scenes started so far, in order.
   const std::vector<std::string>& scenes() const { return seen_.scenes; }
   const std::vector<std::string>& logs() const { return seen_.logs; }
@@ -73,7 +73,6 @@ class Player {
   void Expect(const std::string& line);  // writes an `expect ...` line only
 
  private:
-  void Boot();
   void Frames(int n, engine::FrameInput first);
   void Line(const std::string& line);
   engine::Node* Find(const std::string& classDotHandler) const;
@@ -81,9 +80,8 @@ class Player {
   std::optional<engine::Vec2> Uncovered(const std::string& classDotHandler) const;
 
   std::string prefsPath_;
-  std::unique_ptr<engine::FilePrefsStore> prefs_;
-  std::unique_ptr<engine::Engine> engine_;
   Recorded seen_;
+  std::unique_ptr<engine::Session> session_;
   engine::Vec2 pointer_{360, 640};
   std::vector<std::string> errors_;
   std::string script_;

@@ -29,11 +29,20 @@ engine::Settings ShippedSettings() {
 
 TestGame::TestGame(std::string prefsPath) : TestGame(std::move(prefsPath), ShippedSettings()) {}
 
-TestGame::TestGame(std::string prefsPath, engine::Settings settings) : prefs(std::move(prefsPath)) {
+namespace {
+// The classes are known before the session's engine is made.
+engine::Settings WithClasses(engine::Settings settings) {
   engine::ClassRegistry::Instance().Add(ControllerClasses());
-  std::string message = prefs.Open();
-  engine = std::make_unique<engine::Engine>(std::move(settings), prefs, seen);
-  if (!message.empty()) engine->Log(message);
+  return settings;
+}
+}  // namespace
+
+TestGame::TestGame(std::string prefsPath, engine::Settings settings)
+    : session(WithClasses(std::move(settings)), std::move(prefsPath), seen, 0),
+      prefs(session.store()),
+      engine(session.engine()) {
+  // What opening the store said, also in the game's log where the tests look.
+  if (!session.opened().empty()) engine->Log(session.opened());
 }
 
 void TestGame::Load(const std::string& yaml) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/prefs/FilePrefsStore.h"
+#include "platform/session/Session.h"
 
 // Lets GoogleTest print positions in failure messages.
 inline void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
@@ -35,7 +37,7 @@ struct Recorded : engine::Observer {
 
 class TestGame {
  public:
-  // An empty path keeps the store in memory. Settings come from the
+  // A session of its own, with no autosave. An empty path keeps the store in memory. Settings come from the
   // shipped content/settings.yaml unless `settings` is given.
   explicit TestGame(std::string prefsPath = "");
   TestGame(std::string prefsPath, engine::Settings settings);
@@ -65,9 +67,13 @@ class TestGame {
   // Log lines since the last call.
   std::vector<std::string> TakeLogs();
 
-  engine::FilePrefsStore prefs;
+  // The test network; null with ads off.
+  engine::TestAdNetwork* testAds() const { return session.testAds(); }
+
   Recorded seen;
-  std::unique_ptr<engine::Engine> engine;
+  engine::Session session;
+  engine::FilePrefsStore& prefs;
+  engine::Engine* engine;
 
  private:
   std::size_t logsTaken_ = 0;

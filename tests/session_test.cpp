@@ -1,0 +1,143 @@
+// The session: the process's life for every front end. The "ads" setting
+// picks the services, a restart loses what was not saved and makes a new
+// engine current, a banner from before a restart is gone after it, and a
+// failed save at the end is reported once, in one wording.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Ads.h"
+#include "platform/PrefsStore.h"
+#include "platform/ads/AdNetwork.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/session/Session.h"
+#include "tests/support/Probe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Heard : engine::Observer {
+  std::vector<std::string> ads, warnings;
+  void OnAds(const std::string& l) override { ads.push_back(l); }
+  void OnWarning(const std::string& l) override { warnings.push_back(l); }
+};
+
+engine::Settings Ads(const char* on) {
+  engine::Settings s;
+  s.Set("preload", "false");
+  s.Set("ads", on);
+  return s;
+}
+
+void RunFrames(engine::Session& s, int n) {
+  for (int i = 0; i < n; ++i) s.Frame({}, engine::kFrameStep);
+}
+
+struct SessionTest : testing::Test {
+  void SetUp() override {
+    engine::ClassRegistry::Instance().Add(Probe::Info());
+    dir = fs::temp_directory_path() / ("session_test_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+  Heard heard;
+};
+
+// With ads off a banner is made and never loads; the services say what the
+// test network says with ads off, as late as it would.
+TEST_F(SessionTest, TheAdsSettingPicksTheServices) {
+  struct Case {
+    const char* ads;
+    bool network, supported;
+    std::vector<std::string> lines;
+    int loaded, failed;
+  };
+  static int loaded = 0, failed = 0;
+  for (const Case& c : {Case{"on", true, true, {"banner created", "banner shown"}, 1, 0},
+                        Case{"off", false, false, {"banner created"}, 0, 1}}) {
+    loaded = failed = 0;
+    heard.ads.clear();
+    engine::Session session(Ads(c.ads), "", heard, 0);
+    EXPECT_EQ(session.testAds() != nullptr, c.network) << c.ads;
+    EXPECT_EQ(Advertisement::isSupported(), c.supported) << c.ads;
+    BannerView banner("unit", AdSize{720, 100}, AdPosition::Bottom);
+    banner.OnBannerAdLoaded([] { ++loaded; });
+    banner.OnBannerAdLoadFailed([](const std::string& why) {
+      ++failed;
+      EXPECT_EQ(why, "test network has no banner");
+    });
+    banner.Show();
+    banner.LoadAd(AdRequest{});
+    RunFrames(session, 5);
+    EXPECT_EQ(loaded + failed, 0) << c.ads << ": answered before 0.1 s";
+    RunFrames(session, 2);
+    EXPECT_EQ(loaded, c.loaded) << c.ads;
+    EXPECT_EQ(failed, c.failed) << c.ads;
+    EXPECT_EQ(heard.ads, c.lines) << c.ads;
+    banner.Destroy();
+  }
+}
+
+TEST_F(SessionTest, ARestartLosesUnsavedWritesAndMakesANewEngineCurrent) {
+  const std::string path = (dir / "prefs.txt").string();
+  engine::Session session(Ads("on"), path, heard, 0);
+  PrefsStore::SetInt("Kept", 1);
+  ASSERT_EQ(session.FlushNow(), "");
+  PrefsStore::SetInt("Lost", 2);
+  Probe::Counter = 99;
+  session.Restart();
+  EXPECT_EQ(engine::Engine::Current(), session.engine());
+  EXPECT_NE(session.engine(), nullptr);
+  EXPECT_EQ(PrefsStore::GetInt("Kept"), 1);
+  EXPECT_FALSE(PrefsStore::HasKey("Lost")) << "never written, so never read back";
+  EXPECT_EQ(Probe::Counter, 7) << "the registry is back at its initial values";
+}
+
+TEST_F(SessionTest, ABannerFromBeforeARestartIsUnknownAfterIt) {
+  engine::Session session(Ads("on"), "", heard, 0);
+  BannerView old("unit", AdSize{720, 100}, AdPosition::Bottom);
+  session.Restart();
+  BannerView fresh("unit", AdSize{720, 100}, AdPosition::Bottom);
+  heard.ads.clear();
+  old.LoadAd(AdRequest{});
+  old.Show();
+  RunFrames(session, 10);
+  EXPECT_TRUE(heard.ads.empty()) << heard.ads.front();
+  EXPECT_FALSE(session.testAds()->BannerOnScreen());
+  old.Destroy();
+  EXPECT_TRUE(heard.ads.empty()) << "the new network's banner stays";
+  fresh.Destroy();
+  EXPECT_EQ(heard.ads, std::vector<std::string>{"banner destroyed"});
+}
+
+TEST_F(SessionTest, AFailedSaveAtTheEndIsReportedOnceInOneWording) {
+  std::ofstream(dir / "blocked") << "a file where the folder should be";
+  engine::Session session(Ads("off"), (dir / "blocked" / "prefs.txt").string(), heard, 0);
+  PrefsStore::SetInt("A", 1);
+  session.ShutDown();
+  session.ShutDown();  // nothing new: nothing said again
+  ASSERT_EQ(heard.warnings.size(), 1u);
+  EXPECT_EQ(heard.warnings[0].rfind("escape-room: warning: saving progress failed: ", 0), 0u) << heard.warnings[0];
+  EXPECT_FALSE(session.saveError().empty()) << "the notice area has it to show";
+}
+
+TEST_F(SessionTest, AnAutosaveThatFailsIsReportedThroughTheObserver) {
+  std::ofstream(dir / "blocked") << "a file where the folder should be";
+  engine::Session session(Ads("off"), (dir / "blocked" / "prefs.txt").string(), heard, 1);
+  PrefsStore::SetInt("A", 1);
+  session.Tick(0);
+  EXPECT_EQ(session.NextWake(), 1.0);
+  session.Tick(1);
+  ASSERT_EQ(heard.warnings.size(), 1u);
+  EXPECT_EQ(heard.warnings[0].rfind("escape-room: warning: saving progress failed: ", 0), 0u) << heard.warnings[0];
+}
+
+}  // namespace
