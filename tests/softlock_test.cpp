@@ -69,6 +69,7 @@ TEST(Walkthrough, AFreshGameReachesTheEndingByTapsAloneAndTheScriptIsItsRecord) 
 const std::map<std::string, std::string> kOffThePath = {
     {"Opening:/title/panels/", "the title's More, New game and Quit panels: no step needs them"},
     {"Maine01:/menu/quit/", "the quit question: the phone build's Back key only"},
+    {"Maine01:/menu/hint12/", "the page once every step is done: the walkthrough asks no hint after the last"},
     {"Maine01:/hub/walls/sides/red_done/", "the memo pinned up: its last step is no step of the ladder"},
     {"Maine01:/red/stairs/window_view/back", "a view with only a picture to look at"},
     {"Maine01:/red/stairs/sign_view/back", "a view with only a picture to look at"},
