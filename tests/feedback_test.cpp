@@ -39,9 +39,6 @@ const std::map<std::string, std::string> kSilentOnPurpose = {
     // With nothing selected the picture has nothing to use on it; the line
     // above the picture says what to do.
     {"/ui/closeup/Up*", "a close-up's picture tapped with nothing selected"},
-    // Both leave for the outside browser: what answers is the browser.
-    {"/title/panels/more/card/review", "opens the outside browser"},
-    {"/title/panels/more/card/privacy", "opens the outside browser"},
 };
 
 bool SilentOnPurpose(const std::string& path) {
