@@ -180,3 +180,40 @@ TEST(Lint, EveryAnimationCoverTakesEveryTapOnTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture with a `shown_if` draws one state of a counter (a door broken
+// open, a lock shut, a seal uncut). Wherever the walkthrough shows it, the
+// counter must still say that state: a picture that outlives its state (the
+// seal's "Sealed." after the cut) reads as a lie.
+TEST(Lint, EveryStatePictureAgreesWithItsCounterThroughTheWalkthrough) {
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("escape-state-" + std::to_string(::getpid()) + ".prefs")).string();
+  testing_support::Player p(prefs);
+  std::map<std::string, std::string> stale;  // path -> the first line that shows it stale
+  int pictures = 0;
+  const std::string error = testing_support::Replay(
+      p, std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script", [&](const testing_support::ReplayStep& step) {
+        step.act();
+        const engine::Scene* s = p.scene();
+        if (!s || p.quit()) return;
+        // Mid-change a picture may lag its counter by the change's length.
+        if (s->ScreenCovered()) return;
+        s->ForEach([&](engine::Node& n) {
+          if (!n.shownIfVar || !s->IsShown(n)) return;
+          ++pictures;
+          const std::int32_t now = *static_cast<const std::int32_t*>(n.shownIfVar->address);
+          if (now != n.shownIfValue)
+            stale.emplace(n.Path(), "walkthrough.script:" + std::to_string(step.line) + ": " + std::string(n.file) + ":" +
+                                        std::to_string(n.line) + ": " + n.Path() + " draws " + n.shownIfVar->name +
+                                        " == " + std::to_string(n.shownIfValue) + ", yet it is " + std::to_string(now));
+        });
+      });
+  ASSERT_EQ(error, "");
+  EXPECT_GT(pictures, 0);
+  for (const auto& [path, message] : stale) ADD_FAILURE() << message;
+  std::filesystem::remove(prefs);
+}
+
+}  // namespace
