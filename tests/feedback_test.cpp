@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/Player.h"
+#include "tests/support/RandomPlay.h"
 #include "tests/support/Replay.h"
 #include "tests/support/Screen.h"
 #include "tests/support/Solver.h"
@@ -96,7 +97,8 @@ struct Checker {
     if (SilentOnPurpose(path)) return;
     if (!seen && !heard) faults.push_back(where + ": a tap on " + path + " is answered by nothing within 0.3 s");
     const int now = Solver::CurrentStep();
-    if (step != 0 && (now > step || now == 0)) {
+    // Not a solve: a new scene brings the stored progress back (Start).
+    if (p.sceneName() == scene && step != 0 && (now > step || now == 0)) {
       // A solve: heard, and still to be seen once its own animations are over.
       p.Wait(kSettleFrames / 60.0);
       if (!heard) faults.push_back(where + ": the solve by " + path + " plays no sound within 0.3 s");
@@ -140,7 +142,7 @@ TEST(TapFeedback, EveryTapOfTheWalkthroughIsAnswered) {
   for (const auto& f : c.faults) ADD_FAILURE() << f;
 }
 
-// Random play from states along the way, as the soft-lock search plays.
+// The soft-lock search's random play, from states along the way.
 TEST(TapFeedback, EveryTapOfRandomPlayIsAnswered) {
   std::map<std::string, std::string> faults;  // one per control: the first found
   for (int seed = 1; seed <= 12; ++seed) {
@@ -150,16 +152,10 @@ TEST(TapFeedback, EveryTapOfRandomPlayIsAnswered) {
     std::string why;
     ASSERT_TRUE(solver.Play(static_cast<int>(rng() % 12), &why)) << "seed " << seed << ": " << why;
     Checker c{p, {}};
-    for (int i = 0; i < 150 && !p.quit() && !p.sceneName().empty(); ++i) {
-      auto controls = p.Reachable();
-      if (controls.empty()) {
-        p.Wait(0.5);
-        continue;
-      }
-      engine::Node* n = controls[rng() % controls.size()];
-      c.Check("seed " + std::to_string(seed) + ", tap " + std::to_string(i), n, [&] { p.Tap(n->Path()); });
-      if (rng() % 4 == 0) p.Wait(1);
-    }
+    int taps = 0;
+    testing_support::RandomPlay(p, rng, 250, [&](engine::Node* n, const std::function<void()>& tap) {
+      c.Check("seed " + std::to_string(seed) + ", tap " + std::to_string(++taps), n, tap);
+    });
     for (auto& f : c.faults) faults.emplace(f.substr(f.find(": ") + 2), f + "\n" + p.script());
   }
   for (const auto& [what, f] : faults) ADD_FAILURE() << f;
