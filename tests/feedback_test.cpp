@@ -32,18 +32,23 @@ constexpr int kSettleFrames = 90;  // a solve's own animations are over by then
 // Controls whose tap may go unanswered, and why. A path with a trailing '/'
 // stands for everything under it.
 const std::map<std::string, std::string> kSilentOnPurpose = {
-    // The solving drum beat plays the ordinary drum sound and shows the
-    // ordinary mark; the panel's solved state can only be drawn once the
-    // engine lets content follow a counter as it changes (no content action
-    // is conditional, `shown_if` is read at the start only).
-    {"/blue/back/drums/d6", "the solving beat: needs a counter-driven picture from the engine"},
     // With nothing selected the picture has nothing to use on it; the line
     // above the picture says what to do.
     {"/ui/closeup/Up*", "a close-up's picture tapped with nothing selected"},
 };
 
-bool SilentOnPurpose(const std::string& path) {
-  for (const auto& [where, why] : kSilentOnPurpose)
+// Controls whose solving tap is answered like any other tap (heard, a mark)
+// but leaves nothing new once its animation is over, and why.
+const std::map<std::string, std::string> kSolveLeavesNoTrace = {
+    // The solving drum beat plays the ordinary drum sound and shows the
+    // ordinary mark; the panel's solved state can only be drawn once the
+    // engine lets content follow a counter as it changes (no content action
+    // is conditional, `shown_if` is read at the start only).
+    {"/blue/back/drums/d6", "the solving beat: needs a counter-driven picture from the engine"},
+};
+
+bool Listed(const std::map<std::string, std::string>& table, const std::string& path) {
+  for (const auto& [where, why] : table)
     if (path == where || ((where.back() == '/' || where.back() == '*') &&
                           path.rfind(where.substr(0, where.size() - (where.back() == '*')), 0) == 0))
       return true;
@@ -94,15 +99,16 @@ struct Checker {
     const bool heard = p.sounds().size() > sounds;
     // A tap's handler may leave its work to the next frame's (the drums do).
     p.Wait(1.0 / 60);
-    if (SilentOnPurpose(path)) return;
-    if (!seen && !heard) faults.push_back(where + ": a tap on " + path + " is answered by nothing within 0.3 s");
+    if (!seen && !heard && !Listed(kSilentOnPurpose, path))
+      faults.push_back(where + ": a tap on " + path + " is answered by nothing within 0.3 s");
     const int now = Solver::CurrentStep();
     // Not a solve: a new scene brings the stored progress back (Start).
     if (p.sceneName() == scene && step != 0 && (now > step || now == 0)) {
       // A solve: heard, and still to be seen once its own animations are over.
       p.Wait(kSettleFrames / 60.0);
       if (!heard) faults.push_back(where + ": the solve by " + path + " plays no sound within 0.3 s");
-      if (!look()) faults.push_back(where + ": the solve by " + path + " leaves the screen as it was");
+      if (!look() && !Listed(kSolveLeavesNoTrace, path))
+        faults.push_back(where + ": the solve by " + path + " leaves the screen as it was");
     }
   }
 };
