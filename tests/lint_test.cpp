@@ -17,6 +17,7 @@
 
 #include "Scripts/Controllers.h"
 #include "tests/support/Player.h"
+#include "tests/support/Replay.h"
 #include "platform/core/Binder.h"
 #include "tests/support/TestSupport.h"
 
@@ -138,46 +139,15 @@ TEST(Lint, NoTwoControlsWithinReachOverlapThroughTheWalkthrough) {
   const std::string prefs =
       (std::filesystem::temp_directory_path() / ("escape-lint-" + std::to_string(::getpid()) + ".prefs")).string();
   testing_support::Player p(prefs);
-  std::ifstream in(std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script");
-  ASSERT_TRUE(in) << "tests/scripts/walkthrough.script";
   std::map<std::pair<std::string, std::string>, std::string> found;
-  std::string line;
-  int n = 0, states = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    std::istringstream words(line);
-    std::string verb, arg;
-    words >> verb;
-    if (verb.empty() || verb[0] == '#' || verb == "expect") continue;
-    if (verb == "scene") {
-      words >> arg;
-      p.Launch(arg);
-    } else if (verb == "press") {
-      words >> arg;
-      ASSERT_TRUE(p.Press(arg)) << "walkthrough.script:" << n << ": " << line;
-    } else if (verb == "tap") {
-      words >> arg;
-      p.Tap(arg);
-    } else if (verb == "tapxy" || verb == "pointer") {
-      float x = 0, y = 0;
-      words >> x >> y;
-      verb == "tapxy" ? p.TapXY(x, y) : p.Pointer(x, y);
-    } else if (verb == "wait") {
-      double t = 0;
-      words >> t;
-      p.Wait(t);
-    } else if (verb == "frames") {
-      int f = 0;
-      words >> f;
-      p.Wait(f / 60.0);
-    } else if (verb == "back") {
-      p.Back();
-    } else {
-      FAIL() << "walkthrough.script:" << n << ": a line this replay does not know: " << line;
-    }
-    CollectOverlaps(p, "walkthrough.script:" + std::to_string(n), &found);
-    ++states;
-  }
+  int states = 0;
+  const std::string error = testing_support::Replay(p, std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script",
+                                                    [&](const testing_support::ReplayStep& step) {
+                                                      step.act();
+                                                      CollectOverlaps(p, "walkthrough.script:" + std::to_string(step.line), &found);
+                                                      ++states;
+                                                    });
+  ASSERT_EQ(error, "");
   EXPECT_GT(states, 100);
   EXPECT_EQ(p.sceneName(), "Maine01") << "the walkthrough ends in a new game";
   for (const auto& [pair, when] : found)
@@ -207,6 +177,43 @@ TEST(Lint, EveryAnimationCoverTakesEveryTapOnTheScreen) {
       }
   }
   EXPECT_GT(covers, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture with a `shown_if` draws one state of a counter (a door broken
+// open, a lock shut, a seal uncut). Wherever the walkthrough shows it, the
+// counter must still say that state: a picture that outlives its state (the
+// seal's "Sealed." after the cut) reads as a lie.
+TEST(Lint, EveryStatePictureAgreesWithItsCounterThroughTheWalkthrough) {
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("escape-state-" + std::to_string(::getpid()) + ".prefs")).string();
+  testing_support::Player p(prefs);
+  std::map<std::string, std::string> stale;  // path -> the first line that shows it stale
+  int pictures = 0;
+  const std::string error = testing_support::Replay(
+      p, std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script", [&](const testing_support::ReplayStep& step) {
+        step.act();
+        const engine::Scene* s = p.scene();
+        if (!s || p.quit()) return;
+        // Mid-change a picture may lag its counter by the change's length.
+        if (s->ScreenCovered()) return;
+        s->ForEach([&](engine::Node& n) {
+          if (!n.shownIfVar || !s->IsShown(n)) return;
+          ++pictures;
+          const std::int32_t now = *static_cast<const std::int32_t*>(n.shownIfVar->address);
+          if (now != n.shownIfValue)
+            stale.emplace(n.Path(), "walkthrough.script:" + std::to_string(step.line) + ": " + std::string(n.file) + ":" +
+                                        std::to_string(n.line) + ": " + n.Path() + " draws " + n.shownIfVar->name +
+                                        " == " + std::to_string(n.shownIfValue) + ", yet it is " + std::to_string(now));
+        });
+      });
+  ASSERT_EQ(error, "");
+  EXPECT_GT(pictures, 0);
+  for (const auto& [path, message] : stale) ADD_FAILURE() << message;
+  std::filesystem::remove(prefs);
 }
 
 }  // namespace

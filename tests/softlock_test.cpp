@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/support/Player.h"
+#include "tests/support/RandomPlay.h"
 #include "tests/support/Solver.h"
 
 using testing_support::Player;
@@ -69,6 +70,7 @@ TEST(Walkthrough, AFreshGameReachesTheEndingByTapsAloneAndTheScriptIsItsRecord) 
 const std::map<std::string, std::string> kOffThePath = {
     {"Opening:/title/panels/", "the title's More, New game and Quit panels: no step needs them"},
     {"Maine01:/menu/quit/", "the quit question: the phone build's Back key only"},
+    {"Maine01:/menu/hint12/", "the page once every step is done: the walkthrough asks no hint after the last"},
     {"Maine01:/hub/walls/sides/red_done/", "the memo pinned up: its last step is no step of the ladder"},
     {"Maine01:/red/stairs/window_view/back", "a view with only a picture to look at"},
     {"Maine01:/red/stairs/sign_view/back", "a view with only a picture to look at"},
@@ -135,34 +137,6 @@ int StatesToTry() {
   return n ? std::max(1, std::atoi(n)) : 100;
 }
 
-// A random player: taps on what can be tapped, taps anywhere, Back, waits,
-// and now and then the game killed and started again.
-void RandomPlay(Player& p, std::mt19937& rng, int actions) {
-  auto roll = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  for (int i = 0; i < actions; ++i) {
-    if (p.quit() || p.sceneName().empty()) {
-      p.Restart();
-      p.Launch("Opening");
-      continue;
-    }
-    const int what = roll(100);
-    if (what < 70) {
-      auto controls = p.Reachable();
-      if (!controls.empty()) p.Tap(controls[static_cast<std::size_t>(roll(static_cast<int>(controls.size())))]->Path());
-    } else if (what < 82) {
-      p.TapXY(static_cast<float>(roll(720)), static_cast<float>(roll(1280)));
-    } else if (what < 86) {
-      p.Back();
-    } else if (what < 98) {
-      p.Wait(roll(30) / 10.0);
-    } else {
-      p.Restart();
-      p.Launch("Opening");
-    }
-    if (!p.errors().empty()) return;
-  }
-}
-
 // The search runs in shards, side by side under CTest.
 constexpr int kShards = 10;
 class SoftLock : public ::testing::TestWithParam<int> {};
@@ -180,7 +154,7 @@ TEST_P(SoftLock, FromStatesReachedByRandomPlayTheEndingCanStillBeReached) {
     std::string why;
     const int done = static_cast<int>(rng() % 12);
     ASSERT_TRUE(solver.Play(done, &why)) << "seed " << seed << ": the solver failed before random play: " << why;
-    RandomPlay(p, rng, static_cast<int>(rng() % 400));
+    testing_support::RandomPlay(p, rng, static_cast<int>(rng() % 400));
     ASSERT_TRUE(p.errors().empty()) << "seed " << seed << ": " << p.errors().front() << "\n" << p.script();
     if (solver.PlayToEnding(&why)) ++reached;
     else {

@@ -103,6 +103,9 @@ VIEWS = {
     "blue-countdown": view("wait 0.4\n", step=11, upto="press BlueScript.BlueStartButton"),
     **{f"hint-{n:02d}": view(HINT, step=n if n > 1 else None) for n in range(1, 12)},
     "hint-12": view(HINT, pre="press BlueScript.BlueStartButton"),
+    "hint-03-answer": view(HINT + "tap /menu/hint03/show\nwait 0.3\n", step=3),
+    "title-more-browser": view("scene Opening\nwait 1\npress EndScript.OpenButton\nwait 0.5\n"
+                               "press EndScript.QuillionReviewButton\nwait 0.5\n"),
     "ending": view("scene Ending\nwait 4\n"),
 }
 

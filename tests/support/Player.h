@@ -59,6 +59,7 @@ class Player {
   // The scenes started so far, in order.
   const std::vector<std::string>& scenes() const { return seen_.scenes; }
   const std::vector<std::string>& logs() const { return seen_.logs; }
+  const std::vector<std::string>& sounds() const { return seen_.sounds; }
   // Errors the runner would report (a scene that failed to start).
   const std::vector<std::string>& errors() const { return errors_; }
 

@@ -1,0 +1,170 @@
+// Every tap answers: after a tap on a control a finger can reach, within
+// 0.3 s something changes on screen or a sound plays; a tap that finishes a
+// step of the game also leaves the screen changed once its animations are
+// over. Checked over the walkthrough and over random play.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <random>
+#include <string>
+
+#include "tests/support/Player.h"
+#include "tests/support/RandomPlay.h"
+#include "tests/support/Replay.h"
+#include "tests/support/Screen.h"
+#include "tests/support/Solver.h"
+
+using testing_support::Player;
+using testing_support::ScreenFingerprint;
+using testing_support::Solver;
+
+namespace {
+
+constexpr int kAnswerFrames = 18;  // 0.3 s at 60 frames a second
+constexpr int kSettleFrames = 90;  // a solve's own animations are over by then
+
+// Controls whose tap may go unanswered, and why. A path with a trailing '/'
+// stands for everything under it.
+const std::map<std::string, std::string> kSilentOnPurpose = {
+    // With nothing selected the picture has nothing to use on it; the line
+    // above the picture says what to do.
+    {"/ui/closeup/Up*", "a close-up's picture tapped with nothing selected"},
+};
+
+// Controls whose solving tap is answered like any other tap (heard, a mark)
+// but leaves nothing new once its animation is over, and why.
+const std::map<std::string, std::string> kSolveLeavesNoTrace = {
+    // The solving drum beat plays the ordinary drum sound and shows the
+    // ordinary mark; the panel's solved state can only be drawn once the
+    // engine lets content follow a counter as it changes (no content action
+    // is conditional, `shown_if` is read at the start only).
+    {"/blue/back/drums/d6", "the solving beat: needs a counter-driven picture from the engine"},
+};
+
+bool Listed(const std::map<std::string, std::string>& table, const std::string& path) {
+  for (const auto& [where, why] : table)
+    if (path == where || ((where.back() == '/' || where.back() == '*') &&
+                          path.rfind(where.substr(0, where.size() - (where.back() == '*')), 0) == 0))
+      return true;
+  return false;
+}
+
+std::string PrefsFile(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("escape-feedback-" + name + "-" + std::to_string(::getpid()) + ".prefs"))
+      .string();
+}
+
+// The topmost reachable control under the point a tap of this line lands on.
+const engine::Node* Tapped(const Player& p, const engine::Vec2& canvas) {
+  return p.scene() ? p.scene()->HitTest(canvas) : nullptr;
+}
+
+struct Checker {
+  Player& p;
+  std::vector<std::string> faults;
+
+  // Runs `tap` (one frame with the tap), then frames until the tap is answered.
+  void Check(const std::string& where, const engine::Node* control, const std::function<void()>& tap) {
+    if (!control || !control->isControl || p.quit()) {
+      tap();
+      return;
+    }
+    const std::string path = control->Path();
+    const std::string scene = p.sceneName();
+    const std::uint64_t before = ScreenFingerprint(*p.scene());
+    const std::size_t sounds = p.sounds().size();
+    const int step = Solver::CurrentStep();
+    // A video or an advertising answer still to come: the tap may go to it.
+    if (p.engine()->NextDue()) {
+      tap();
+      return;
+    }
+    tap();
+    bool seen = false;
+    auto look = [&] {
+      if (!p.scene() || p.quit() || p.sceneName() != scene) return true;
+      return ScreenFingerprint(*p.scene()) != before;
+    };
+    seen = look();
+    for (int f = 1; f < kAnswerFrames && !seen && p.sounds().size() == sounds; ++f) {
+      p.Wait(1.0 / 60);
+      seen = look();
+    }
+    const bool heard = p.sounds().size() > sounds;
+    // A tap's handler may leave its work to the next frame's (the drums do).
+    p.Wait(1.0 / 60);
+    if (!seen && !heard && !Listed(kSilentOnPurpose, path))
+      faults.push_back(where + ": a tap on " + path + " is answered by nothing within 0.3 s");
+    const int now = Solver::CurrentStep();
+    // Not a solve: a new scene brings the stored progress back (Start).
+    if (p.sceneName() == scene && step != 0 && (now > step || now == 0)) {
+      // A solve: heard, and still to be seen once its own animations are over.
+      p.Wait(kSettleFrames / 60.0);
+      if (!heard) faults.push_back(where + ": the solve by " + path + " plays no sound within 0.3 s");
+      if (!look() && !Listed(kSolveLeavesNoTrace, path))
+        faults.push_back(where + ": the solve by " + path + " leaves the screen as it was");
+    }
+  }
+};
+
+engine::Vec2 CentreOf(const Player& p, const std::string& path) {
+  const engine::Node* n = p.scene() ? p.scene()->Find(path) : nullptr;
+  return n ? p.scene()->WorldRect(*n).Center() : engine::Vec2{1e9f, 1e9f};
+}
+
+TEST(TapFeedback, EveryTapOfTheWalkthroughIsAnswered) {
+  Player p(PrefsFile("walkthrough"));
+  Checker c{p, {}};
+  int taps = 0;
+  const std::string error =
+      testing_support::Replay(p, std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script",
+                              [&](const testing_support::ReplayStep& s) {
+                                const std::string where = "walkthrough.script:" + std::to_string(s.line);
+                                std::istringstream words(s.text);
+                                std::string verb, arg;
+                                words >> verb >> arg;
+                                const engine::Node* control = nullptr;
+                                if (verb == "press") {
+                                  for (engine::Node* n : p.Reachable())
+                                    if (n->Calls(arg.substr(0, arg.find('.')), arg.substr(arg.find('.') + 1))) control = n;
+                                } else if (verb == "tap") {
+                                  control = Tapped(p, CentreOf(p, arg));
+                                } else if (verb == "tapxy") {
+                                  float x = std::stof(arg), y = 0;
+                                  words >> y;
+                                  control = Tapped(p, engine::ScreenToCanvas({x, y}));
+                                }
+                                if (control) ++taps;
+                                c.Check(where, control, s.act);
+                              });
+  ASSERT_EQ(error, "");
+  EXPECT_GT(taps, 100);
+  for (const auto& f : c.faults) ADD_FAILURE() << f;
+}
+
+// The soft-lock search's random play, from states along the way.
+TEST(TapFeedback, EveryTapOfRandomPlayIsAnswered) {
+  std::map<std::string, std::string> faults;  // one per control: the first found
+  for (int seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    Player p(PrefsFile("random"));
+    Solver solver(p);
+    std::string why;
+    ASSERT_TRUE(solver.Play(static_cast<int>(rng() % 12), &why)) << "seed " << seed << ": " << why;
+    Checker c{p, {}};
+    int taps = 0;
+    testing_support::RandomPlay(p, rng, 250, [&](engine::Node* n, const std::function<void()>& tap) {
+      c.Check("seed " + std::to_string(seed) + ", tap " + std::to_string(++taps), n, tap);
+    });
+    for (auto& f : c.faults) faults.emplace(f.substr(f.find(": ") + 2), f + "\n" + p.script());
+  }
+  for (const auto& [what, f] : faults) ADD_FAILURE() << f;
+}
+
+}  // namespace
