@@ -7,7 +7,6 @@
 
 #include "platform/core/Content.h"
 #include "platform/core/Helpers.h"
-#include "platform/core/SceneLoader.h"
 
 namespace engine {
 
@@ -92,6 +91,10 @@ void ParsedFiles::PrefetchScene(const std::string& path, const std::vector<std::
   std::sort(sized.begin(), sized.end(), [](auto& a, auto& b) { return a.first > b.first; });
   for (auto& [size, f] : sized)
     if (seen.insert(f).second) beside.push_back(std::move(f));
+  if (!kHelperThreads || !parallel_) {
+    if (meanwhile) meanwhile();
+    return;
+  }
   int busy = 0;
   auto work = [&] {
     std::unique_lock lock(m);
@@ -119,18 +122,28 @@ void ParsedFiles::PrefetchScene(const std::string& path, const std::vector<std::
 }
 
 void ParsedFiles::Preload(std::vector<std::string> paths) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   for (auto& p : paths) queue_.push_back(std::move(p));
+  Wake(lock);
+}
+
+void ParsedFiles::Later(Task task) {
+  std::unique_lock lock(mutex_);
+  tasks_.push_back(std::move(task));
+  Wake(lock);
+}
+
+void ParsedFiles::Wake(std::unique_lock<std::mutex>& lock) {
+  if constexpr (!kHelperThreads) {
+    // No threads: the work is done now, on this one.
+    Drain(lock);
+    return;
+  }
   if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   wake_.notify_one();
 }
 
-void ParsedFiles::Later(Task task) {
-  std::lock_guard lock(mutex_);
-  tasks_.push_back(std::move(task));
-  if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
-  wake_.notify_one();
-}
+void ParsedFiles::UseHelperThreads(bool on) { parallel_ = on; }
 
 void ParsedFiles::WaitIdle() {
   std::unique_lock lock(mutex_);
@@ -138,10 +151,18 @@ void ParsedFiles::WaitIdle() {
 }
 
 void ParsedFiles::Work() {
-  std::set<std::string> seen;  // this round's files: include cycles end here
   std::unique_lock lock(mutex_);
   while (!cancel_) {
-    if (queue_.empty() && !tasks_.empty()) {
+    Drain(lock);
+    idle_.notify_all();
+    wake_.wait(lock, [this] { return cancel_ || !queue_.empty() || !tasks_.empty(); });
+  }
+}
+
+void ParsedFiles::Drain(std::unique_lock<std::mutex>& lock) {
+  std::set<std::string> seen;  // this round's files: include cycles end here
+  while (!cancel_ && (!queue_.empty() || !tasks_.empty())) {
+    if (queue_.empty()) {
       Task task = std::move(tasks_.front());
       tasks_.pop_front();
       busy_ = true;
@@ -150,12 +171,6 @@ void ParsedFiles::Work() {
       task = nullptr;  // what it holds goes here, not under the lock
       lock.lock();
       busy_ = false;
-      continue;
-    }
-    if (queue_.empty()) {
-      seen.clear();
-      idle_.notify_all();
-      wake_.wait(lock, [this] { return cancel_ || !queue_.empty() || !tasks_.empty(); });
       continue;
     }
     std::string path = std::move(queue_.front());

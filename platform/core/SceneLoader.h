@@ -29,12 +29,21 @@ struct LoadOptions {
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options);
 LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options);
 
-// Files are parsed once per process and read again only when they change;
-// this forgets them all (a cold start, for benchmarks).
+// Files are parsed, and scenes described, once per process and read again
+// only when they change; this forgets them all (a cold start, for benchmarks).
 void ForgetParsedFiles();
 
-// Parses every scene file of a folder on a worker thread, so that a later
-// load (the game scene, once the title is up) does not wait for the parser.
+// Which helper threads a load may use (a benchmark compares them); without
+// ESCAPE_THREADS it uses none.
+struct HelperThreadUse {
+  bool parseFiles = true;  // a scene's files are parsed side by side
+  bool readParts = true;   // its top-level parts are read side by side
+};
+void UseHelperThreads(const HelperThreadUse& use);
+
+// Parses and describes every scene file of a folder on a worker thread, so
+// that a later load (the game scene, once the title is up) only makes it.
+// Without threads, this is done now.
 void PreloadScenes(const std::string& folder);
 
 // The clip names of a sound catalogue (content/sounds/sounds.yaml).
