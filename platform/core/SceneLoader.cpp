@@ -47,14 +47,7 @@ const std::shared_ptr<Descriptions>& Kept() {
   return kept;
 }
 
-bool spreadParts = true;
-
 }  // namespace
-
-void UseHelperThreads(const HelperThreadUse& use) {
-  spreadParts = use.readParts;
-  ParsedFiles::Instance().UseHelperThreads(use.parseFiles);
-}
 
 void ForgetParsedFiles() {
   ParsedFiles::Instance().StopPreloading();
@@ -71,7 +64,7 @@ void PreloadScenes(const std::string& folder) {
       ParsedFiles::Entry top = ParsedFiles::Instance().Get(f);
       // Only scenes; the files they include are read as parts of them.
       if (!top.root || !top.root->IsMap() || !top.root->Find("scene") || !top.root->Find("root")) return;
-      kept->Keep(f, DescribeScene(top.root, f, false, &cancel));
+      kept->Keep(f, DescribeScene(top.root, f, &cancel));
     });
 }
 
@@ -94,7 +87,7 @@ LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
     } else if (!top.error.empty()) {
       result = {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
     } else {
-      auto d = DescribeScene(top.root, path, kHelperThreads && spreadParts);
+      auto d = DescribeScene(top.root, path);
       Kept()->Keep(path, d);
       result = Instantiate(*d, options);
     }
