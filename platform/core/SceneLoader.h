@@ -1,6 +1,8 @@
 #pragma once
 // Reads a scene file (YAML) into a scene tree with its controllers
-// constructed and their fields bound. Every error names file and line.
+// constructed and their fields bound: the file is described once
+// (SceneDescription.h) and each load instantiates the description
+// (Instantiate.h). Every error names file and line.
 
 #include "platform/core/Internal.h"
 
