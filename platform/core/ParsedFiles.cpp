@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "platform/core/Content.h"
 #include "platform/core/Helpers.h"
@@ -139,7 +140,14 @@ void ParsedFiles::Wake(std::unique_lock<std::mutex>& lock) {
     Drain(lock);
     return;
   }
-  if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+  if (!worker_.joinable()) {
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      Drain(lock);  // the system gives no thread: the work is done now all the same
+      return;
+    }
+  }
   wake_.notify_one();
 }
 
