@@ -81,9 +81,10 @@ struct SceneDescription {
   bool cancelled = false;
 };
 
-// Reads a scene file's tree; `cancel`, when set, stops it early.
+// Reads a scene file's tree. `spread`: the root's children are read side by
+// side on helper threads. `cancel`, when set, stops it early.
 std::shared_ptr<const SceneDescription> DescribeScene(const std::shared_ptr<const Value>& tree,
-                                                      const std::string& file,
+                                                      const std::string& file, bool spread = false,
                                                       const std::atomic<bool>* cancel = nullptr);
 
 // Whether the description was stopped, holds errors, or read a file that has changed since.

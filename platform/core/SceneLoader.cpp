@@ -47,7 +47,14 @@ const std::shared_ptr<Descriptions>& Kept() {
   return kept;
 }
 
+bool spreadParts = true;
+
 }  // namespace
+
+void UseHelperThreads(const HelperThreadUse& use) {
+  spreadParts = use.readParts;
+  ParsedFiles::Instance().UseHelperThreads(use.parseFiles);
+}
 
 void ForgetParsedFiles() {
   ParsedFiles::Instance().StopPreloading();
@@ -64,7 +71,7 @@ void PreloadScenes(const std::string& folder) {
       ParsedFiles::Entry top = ParsedFiles::Instance().Get(f);
       // Only scenes; the files they include are read as parts of them.
       if (!top.root || !top.root->IsMap() || !top.root->Find("scene") || !top.root->Find("root")) return;
-      kept->Keep(f, DescribeScene(top.root, f, &cancel));
+      kept->Keep(f, DescribeScene(top.root, f, false, &cancel));
     });
 }
 
@@ -87,7 +94,7 @@ LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
     } else if (!top.error.empty()) {
       result = {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
     } else {
-      auto d = DescribeScene(top.root, path);
+      auto d = DescribeScene(top.root, path, kHelperThreads && spreadParts);
       Kept()->Keep(path, d);
       result = Instantiate(*d, options);
     }

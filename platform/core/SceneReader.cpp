@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/core/Helpers.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -26,9 +28,10 @@ std::string Text(float v) {
 }  // namespace
 
 std::shared_ptr<const SceneDescription> DescribeScene(const std::shared_ptr<const Value>& tree,
-                                                      const std::string& file, const std::atomic<bool>* cancel) {
+                                                      const std::string& file, bool spread,
+                                                      const std::atomic<bool>* cancel) {
   SceneReader reader;
-  reader.Read(tree, file, cancel);
+  reader.Read(tree, file, spread, cancel);
   return reader.Take();
 }
 
@@ -39,9 +42,10 @@ bool Stale(const SceneDescription& d) {
   return false;
 }
 
-void SceneReader::Read(const std::shared_ptr<const Value>& tree, const std::string& file,
+void SceneReader::Read(const std::shared_ptr<const Value>& tree, const std::string& file, bool spread,
                        const std::atomic<bool>* cancel) {
   cancel_ = cancel;
+  spread_ = spread;
   const Value& doc = *tree;
   tree_ = tree;
   d_->files.push_back({file, tree});
@@ -147,6 +151,7 @@ void SceneReader::ParseChildren(const Value& list, Node& parent, const std::stri
     return;
   }
   parent.children.reserve(parent.children.size() + list.items.size());
+  if (spread_ && !parent.parent && list.items.size() > 1) return Spread(list, parent, file);
   for (auto& item : list.items) ParseItem(item, parent, file);
 }
 
@@ -160,6 +165,58 @@ void SceneReader::ParseItem(const Value& item, Node& parent, const std::string& 
   child->parent = &parent;
   if (ParseNode(item, *child, file, false)) AddChild(parent, std::move(child));
   else d_->rejected.push_back(std::move(child));
+}
+
+// The scene's top-level parts (the hub, each room, the inventory, the
+// menu) are independent trees: each is read by a loader of its own on a
+// helper thread, into a stand-in parent, and the results are joined in
+// file order, so the scene, its errors and its controllers' order are
+// those of a reading on one thread.
+void SceneReader::Spread(const Value& list, Node& parent, const std::string& file) {
+  struct Part {
+    SceneReader reader;
+    Node holder;
+  };
+  std::vector<std::unique_ptr<Part>> parts;
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    parts.push_back(std::make_unique<Part>());
+    parts.back()->reader.ReadAsPartOf(*this);
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < parts.size();)
+      parts[i]->reader.ParseItem(list.items[i], parts[i]->holder, file);
+  };
+  {
+    HelperThreads helpers(parts.size() - 1, work);
+    work();
+  }
+  for (auto& part : parts) Join(part->reader, part->holder, parent);
+}
+
+// The same tree, caching and chain of includes as `whole`.
+void SceneReader::ReadAsPartOf(const SceneReader& whole) {
+  cancel_ = whole.cancel_;
+  tree_ = whole.tree_;
+  stack_ = whole.stack_;
+}
+
+// Takes over what a part's loader read into `holder`, as if read here into `parent`.
+void SceneReader::Join(SceneReader& part, Node& holder, Node& parent) {
+  SceneDescription& l = *part.d_;
+  d_->errors.insert(d_->errors.end(), l.errors.begin(), l.errors.end());
+  for (auto& child : holder.children) {
+    child->parent = &parent;
+    AddChild(parent, std::move(child));
+  }
+  for (auto& r : l.rejected) {
+    if (r->parent == &holder) r->parent = &parent;  // the stand-in goes when the join is done
+    d_->rejected.push_back(std::move(r));
+  }
+  for (auto& a : l.actions) d_->actions.push_back(std::move(a));
+  for (auto& t : l.tracks) d_->tracks.push_back(std::move(t));
+  for (auto& c : l.controllers) d_->controllers.push_back(std::move(c));
+  for (auto& [path, entry] : part.parsed_) parsed_.try_emplace(path, std::move(entry));
 }
 
 void SceneReader::AddChild(Node& parent, std::unique_ptr<Node> child) {

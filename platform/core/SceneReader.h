@@ -29,7 +29,8 @@ inline constexpr float kFar = 100000;
 class SceneReader {
  public:
   SceneReader() : d_(std::make_unique<SceneDescription>()) {}
-  void Read(const std::shared_ptr<const Value>& tree, const std::string& file, const std::atomic<bool>* cancel);
+  void Read(const std::shared_ptr<const Value>& tree, const std::string& file, bool spread,
+            const std::atomic<bool>* cancel);
   std::unique_ptr<SceneDescription> Take();
 
   void Error(const Where& w, const std::string& what) {
@@ -91,9 +92,12 @@ class SceneReader {
                                 const char* what, float min = -kFar, float max = kFar);
   std::optional<Color> ParseColor(const Value& n, const std::string& file);
 
-  // Expansion: children, includes and their parameters.
+  // Expansion: children, parts read side by side, includes and their parameters.
   void ParseChildren(const Value& list, Node& parent, const std::string& file);
   void ParseItem(const Value& item, Node& parent, const std::string& file);
+  void Spread(const Value& list, Node& parent, const std::string& file);
+  void ReadAsPartOf(const SceneReader& whole);
+  void Join(SceneReader& part, Node& holder, Node& parent);
   void AddChild(Node& parent, std::unique_ptr<Node> child);
   static Value Relined(const Value& v, int line, Arena& arena);
   Value Substitute(const Value& in, Params& p, Arena& arena);
@@ -112,6 +116,7 @@ class SceneReader {
 
   std::unique_ptr<SceneDescription> d_;
   const std::atomic<bool>* cancel_ = nullptr;
+  bool spread_ = false;
   std::shared_ptr<const Value> tree_;  // the tree being walked
   std::vector<std::string> stack_;     // files being read, to refuse include cycles
   std::unordered_map<std::string, std::string> canonical_;
