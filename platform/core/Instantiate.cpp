@@ -1,7 +1,6 @@
 #include "platform/core/Instantiate.h"
 
 #include <map>
-#include <unordered_map>
 
 #include "platform/core/Binder.h"
 #include "platform/core/ClassRegistry.h"
@@ -18,14 +17,16 @@ class Instance {
     if (!d_.root) return Finish(nullptr);
     scene_ = std::make_unique<Scene>();
     scene_->name = d_.name;
-    made_.reserve(1024);
+    made_.reserve(d_.objects);
     scene_->root = Copy(*d_.root, nullptr);
     // A refused object's parent may be refused too, and copied after it.
     for (auto& r : d_.rejected) rejected_.push_back(Copy(*r, nullptr));
-    for (std::size_t i = 0; i < d_.rejected.size(); ++i) rejected_[i]->parent = Made(d_.rejected[i]->parent);
+    for (std::size_t i = 0; i < d_.rejected.size(); ++i)
+      if (auto at = d_.rejectedParents[i]) rejected_[i]->parent = made_[*at];
     MakeControllers();
     for (auto& p : d_.actions) ResolveActions(p);
-    for (auto& t : d_.tracks) Made(t.node)->animation->tracks[t.track].target = FindPath(t.path, t.at, "animation target");
+    for (auto& t : d_.tracks)
+      made_[t.on.index]->animation->tracks[t.track].target = FindPath(t.path, t.at, "animation target");
     return Finish(errors_.empty() ? std::move(scene_) : nullptr);
   }
 
@@ -37,21 +38,17 @@ class Instance {
   }
   LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
 
-  // The object made from `proto`, with the copies of everything below it.
+  // The object made from `proto`, with the copies of everything below it,
+  // each in its place in the description's order.
   std::unique_ptr<Node> Copy(const Node& proto, Node* parent) {
     auto n = std::make_unique<Node>();
     static_cast<NodeData&>(*n) = proto;
     n->parent = parent;
+    made_.push_back(n.get());
     if (proto.animation) n->animation = std::make_unique<Animation>(*proto.animation);
     n->children.reserve(proto.children.size());
     for (auto& c : proto.children) n->children.push_back(Copy(*c, n.get()));
-    made_.emplace(&proto, n.get());
     return n;
-  }
-  Node* Made(const Node* proto) {
-    if (!proto) return nullptr;
-    auto it = made_.find(proto);
-    return it == made_.end() ? nullptr : it->second;
   }
 
   Node* FindPath(const std::string& path, const Where& at, const char* what) {
@@ -71,7 +68,7 @@ class Instance {
   const LoadOptions& options_;
   std::unique_ptr<Scene> scene_;
   std::vector<std::unique_ptr<Node>> rejected_;
-  std::unordered_map<const Node*, Node*> made_;  // by the object it was made from
+  std::vector<Node*> made_;  // in the description's order
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
 };
 
@@ -83,7 +80,7 @@ void Instance::MakeControllers() {
       Error(s.at, "unknown class " + s.cls);
       continue;
     }
-    Node* node = Made(s.node);
+    Node* node = made_[s.on.index];
     auto host = std::make_unique<ControllerHost>();
     host->info = info;
     host->node = node;
@@ -153,7 +150,7 @@ void Instance::BindClips(const ControllerSpec& s, ControllerHost& host) {
 }
 
 void Instance::ResolveActions(const ActionsSpec& p) {
-  Node* owner = Made(p.node);
+  Node* owner = made_[p.on.index];
   std::vector<Action>& dest = p.event < 0 ? owner->tap : owner->animation->events[p.event].actions;
   for (auto& s : p.refs) {
     Action a;

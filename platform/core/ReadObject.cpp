@@ -213,7 +213,7 @@ void SceneReader::ParseDraw(const Value& d, Node& n, const std::string& file) {
 
 // `owner` is the object whose tap (`event` < 0) or animation event runs the actions.
 void SceneReader::ParseActions(const Value& list, const Node& owner, int event, const std::string& file) {
-  ActionsSpec pending{&owner, event, {}};
+  ActionsSpec pending{{&owner}, event, {}};
   if (!list.IsList()) {
     Error({file, Line(list)}, "expected a list of actions");
     return;
@@ -331,7 +331,7 @@ void SceneReader::ParseTrack(const Value& t, Node& n, Animation& a, const std::s
   a.tracks.push_back(tr);
   if (const Value* target = t.Find("target"))
     if (auto p = Scalar<std::string>(*target, file, "an object path"))
-      d_->tracks.push_back({&n, a.tracks.size() - 1, *p, {file, Line(t)}});
+      d_->tracks.push_back({{&n}, a.tracks.size() - 1, *p, {file, Line(t)}});
 }
 
 void SceneReader::ParseEvents(const Value& events, Node& n, Animation& a, const std::string& file) {
@@ -362,7 +362,7 @@ void SceneReader::ParseControllers(const Value& list, Node& n, const std::string
     return;
   }
   for (auto& c : list.items) {
-    ControllerSpec s{&n, {file, Line(c)}, {}, {}, {}, {}};
+    ControllerSpec s{{&n}, {file, Line(c)}, {}, {}, {}, {}};
     const Value* cls = c.IsMap() ? c.Find("class") : nullptr;
     if (!cls) {
       Error(s.at, "a controller is { class: NAME, fields: {...}, clips: [...] }");

@@ -35,15 +35,22 @@ struct ActionSpec {
   int clip = 0;                      // Play: the clip list is found from the acting object up
 };
 
+// Specs name their object by pointer while the file is read, then by its
+// place in the order objects are made (SceneDescription::order).
+struct ObjectRef {
+  const Node* node = nullptr;
+  std::size_t index = 0;
+};
+
 // The actions of an object's tap (`event` < 0) or of one of its animation's events.
 struct ActionsSpec {
-  const Node* node;
+  ObjectRef on;
   int event = -1;
   std::vector<ActionSpec> refs;
 };
 
 struct TrackSpec {
-  const Node* node;
+  ObjectRef on;
   std::size_t track;  // in the object's animation
   std::string path;
   Where at;
@@ -55,7 +62,7 @@ struct FieldSpec {
 };
 
 struct ControllerSpec {
-  const Node* node;
+  ObjectRef on;
   Where at;
   std::string cls;
   std::vector<std::pair<std::string, FieldSpec>> fields;
@@ -71,6 +78,10 @@ struct SceneDescription {
   // Objects refused (a name given twice): still instantiated, so that what
   // names them is checked and reported as for any other object.
   std::vector<std::unique_ptr<Node>> rejected;
+  // Every object in the order an instance makes them: the root's tree
+  // depth first, then each refused object's; and each refused object's parent.
+  std::size_t objects = 0;
+  std::vector<std::optional<std::size_t>> rejectedParents;
   std::vector<ActionsSpec> actions;
   std::vector<TrackSpec> tracks;
   std::vector<ControllerSpec> controllers;  // scene order

@@ -75,7 +75,29 @@ void SceneReader::Read(const std::shared_ptr<const Value>& tree, const std::stri
 std::unique_ptr<SceneDescription> SceneReader::Take() {
   d_->cancelled = Cancelled();
   for (auto& [path, entry] : parsed_) d_->files.push_back({path, entry.root});
+  Number();
   return std::move(d_);
+}
+
+// Numbers the objects once here, so that each instance finds them by index.
+void SceneReader::Number() {
+  SceneDescription& d = *d_;
+  std::unordered_map<const Node*, std::size_t> order;
+  auto walk = [&](auto& self, const Node& n) -> void {
+    order.emplace(&n, order.size());
+    for (auto& c : n.children) self(self, *c);
+  };
+  if (d.root) walk(walk, *d.root);
+  for (auto& r : d.rejected) walk(walk, *r);
+  d.objects = order.size();
+  auto index = [&](ObjectRef& ref) { ref.index = order.at(ref.node); };
+  for (auto& a : d.actions) index(a.on);
+  for (auto& t : d.tracks) index(t.on);
+  for (auto& c : d.controllers) index(c.on);
+  for (auto& r : d.rejected) {
+    auto it = order.find(r->parent);
+    d.rejectedParents.push_back(it == order.end() ? std::nullopt : std::optional(it->second));
+  }
 }
 
 // The same file however its includes spell it ("parts/../a.yaml"), found

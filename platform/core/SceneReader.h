@@ -48,6 +48,7 @@ class SceneReader {
   };
 
   static int Line(const Value& n) { return n.line; }
+  void Number();
   const std::string& Canonical(const std::string& f);
   const ParsedFiles::Entry& Parsed(const std::string& path);
   bool Cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
