@@ -1,7 +1,7 @@
 // Loading the game scene headless, up to its first frame. The cold load and
 // the load from the title are measured with and without each of the
-// loader's helper threads (arguments: preload worker, files parsed side by
-// side, parts read side by side); run with
+// loader's helper threads (arguments: preload worker, parts read side by
+// side); run with
 // --benchmark_enable_random_interleaving=true --benchmark_repetitions=N to
 // pair them in one run.
 
@@ -28,7 +28,7 @@ enum class Start {
 void LoadToFirstFrame(benchmark::State& state, Start start) {
   engine::ClassRegistry::Instance().Add(ControllerClasses());
   const bool preload = state.range(0) != 0;
-  engine::UseHelperThreads({.parseFiles = state.range(1) != 0, .readParts = state.range(2) != 0});
+  engine::ReadPartsSideBySide(state.range(1) != 0);
   engine::Settings settings;
   settings.Set("content", ESCAPE_CONTENT_DIR);
   settings.Set("preload", preload ? "true" : "false");
@@ -58,7 +58,7 @@ void LoadToFirstFrame(benchmark::State& state, Start start) {
     e.reset();
     state.ResumeTiming();
   }
-  engine::UseHelperThreads({});
+  engine::ReadPartsSideBySide(true);
 }
 
 void BM_LoadGameSceneCold(benchmark::State& state) { LoadToFirstFrame(state, Start::Cold); }
@@ -76,17 +76,17 @@ void BM_ParseFile(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_ParseFile, hub, "hub.yaml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseFile, inventory, "inventory.yaml")->Unit(benchmark::kMillisecond);
 
-// Every helper thread, then each one left out, then none. With the preload
-// the load from the title only makes the scene: the other two do not apply.
+// With and without each helper thread. With the preload the load from the
+// title only makes the scene: the parts do not apply.
 void Schemes(benchmark::internal::Benchmark* b, bool preload) {
-  b->ArgNames({"preload", "parse", "parts"})->Unit(benchmark::kMillisecond)->UseRealTime();
-  if (preload) b->Args({1, 1, 1});
-  b->Args({0, 1, 1})->Args({0, 0, 1})->Args({0, 1, 0})->Args({0, 0, 0});
+  b->ArgNames({"preload", "parts"})->Unit(benchmark::kMillisecond)->UseRealTime();
+  if (preload) b->Args({1, 1});
+  b->Args({0, 1})->Args({0, 0});
 }
 
 BENCHMARK(BM_LoadGameSceneCold)->Apply([](auto* b) { Schemes(b, false); });
 BENCHMARK(BM_LoadGameSceneFromTitle)->Apply([](auto* b) { Schemes(b, true); });
-BENCHMARK(BM_LoadGameSceneAgain)->ArgNames({"preload", "parse", "parts"})->Args({0, 1, 1})
+BENCHMARK(BM_LoadGameSceneAgain)->ArgNames({"preload", "parts"})->Args({0, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

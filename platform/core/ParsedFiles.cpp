@@ -1,22 +1,17 @@
 #include "platform/core/ParsedFiles.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "platform/core/Content.h"
-#include "platform/core/Helpers.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Helpers that parse a scene's files while it is being read.
-constexpr std::size_t kPrefetchThreads = 3;
 
 void StopAtExit() { ParsedFiles::Instance().StopPreloading(); }
 
@@ -69,59 +64,6 @@ void ParsedFiles::Forget(const std::string& path) {
   cache_.erase(path);
 }
 
-void ParsedFiles::PrefetchScene(const std::string& path, const std::vector<std::string>& also,
-                                const std::function<void()>& meanwhile) {
-  // A few helper threads share the include graph while this thread goes on
-  // with `meanwhile` (a reader of a file still being parsed waits for it, one
-  // not yet taken parses it itself), then helps them finish. A thread per
-  // file made the load twice as slow on a busy machine.
-  //
-  // Includes are known only once their file is parsed, so the files beside
-  // the scene are parsed meanwhile too, the largest first, after whatever is
-  // known to be needed: a scene's parts are most often there, and the rest
-  // is parsed ahead.
-  std::mutex m;
-  std::condition_variable more;
-  std::set<std::string> seen{path};
-  std::deque<std::string> todo{path}, beside;
-  std::vector<std::pair<long long, std::string>> sized;
-  for (auto& f : also)
-    if (seen.insert(f).second) todo.push_back(f);
-  for (auto& f : Content().List(fs::path(path).parent_path().string(), ".yaml"))
-    if (auto v = Content().VersionOf(f); v && !seen.count(f)) sized.push_back({v->second, std::move(f)});
-  std::sort(sized.begin(), sized.end(), [](auto& a, auto& b) { return a.first > b.first; });
-  for (auto& [size, f] : sized)
-    if (seen.insert(f).second) beside.push_back(std::move(f));
-  if (!kHelperThreads || !parallel_) {
-    if (meanwhile) meanwhile();
-    return;
-  }
-  int busy = 0;
-  auto work = [&] {
-    std::unique_lock lock(m);
-    for (;;) {
-      more.wait(lock, [&] { return !todo.empty() || !beside.empty() || busy == 0; });
-      if (todo.empty() && beside.empty()) return;
-      std::deque<std::string>& from = todo.empty() ? beside : todo;
-      std::string file = std::move(from.front());
-      from.pop_front();
-      ++busy;
-      lock.unlock();
-      std::vector<std::string> found;
-      CollectIncludes(Get(file), file, found);
-      lock.lock();
-      --busy;
-      for (auto& f : found)
-        if (seen.insert(f).second) todo.push_back(std::move(f));
-      more.notify_all();
-    }
-  };
-  HelperThreads helpers(kPrefetchThreads, work);
-  if (helpers.empty()) work();
-  if (meanwhile) meanwhile();
-  work();
-}
-
 void ParsedFiles::Preload(std::vector<std::string> paths) {
   std::unique_lock lock(mutex_);
   for (auto& p : paths) queue_.push_back(std::move(p));
@@ -151,7 +93,6 @@ void ParsedFiles::Wake(std::unique_lock<std::mutex>& lock) {
   wake_.notify_one();
 }
 
-void ParsedFiles::UseHelperThreads(bool on) { parallel_ = on; }
 
 void ParsedFiles::WaitIdle() {
   std::unique_lock lock(mutex_);

@@ -39,12 +39,6 @@ class ParsedFiles {
 
   // The parsed file, parsing it now unless it is parsed (or being parsed) already.
   Entry Get(const std::string& path);
-  // Parses a file, every file it includes and the files in `also`, on
-  // helper threads while `meanwhile` runs on this one; returns when both are done.
-  void PrefetchScene(const std::string& path, const std::vector<std::string>& also = {},
-                     const std::function<void()>& meanwhile = {});
-  // Whether PrefetchScene parses on helper threads (a benchmark turns it off).
-  void UseHelperThreads(bool on);
   // Parses these files and what they include on a worker thread while the game goes on.
   void Preload(std::vector<std::string> paths);
   // Runs `task` on the worker once every file asked for is parsed; the task
@@ -79,7 +73,6 @@ class ParsedFiles {
   std::deque<Task> tasks_;
   std::thread worker_;
   std::atomic<bool> cancel_{false};
-  std::atomic<bool> parallel_{true};
 };
 
 }  // namespace engine

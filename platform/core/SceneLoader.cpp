@@ -51,10 +51,7 @@ bool spreadParts = true;
 
 }  // namespace
 
-void UseHelperThreads(const HelperThreadUse& use) {
-  spreadParts = use.readParts;
-  ParsedFiles::Instance().UseHelperThreads(use.parseFiles);
-}
+void ReadPartsSideBySide(bool on) { spreadParts = on; }
 
 void ForgetParsedFiles() {
   ParsedFiles::Instance().StopPreloading();
@@ -83,23 +80,13 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
   if (auto d = Kept()->Fresh(path)) return Instantiate(*d, options);
-  LoadResult result;
-  // The scene is read while the files it includes are still being parsed.
-  std::vector<std::string> also;
-  if (!options.catalogue.empty()) also.push_back(options.catalogue);
-  ParsedFiles::Instance().PrefetchScene(path, also, [&] {
-    ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
-    if (top.error == "cannot read") {
-      result = {nullptr, {path + ": error: cannot read the scene file"}};
-    } else if (!top.error.empty()) {
-      result = {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
-    } else {
-      auto d = DescribeScene(top.root, path, kHelperThreads && spreadParts);
-      Kept()->Keep(path, d);
-      result = Instantiate(*d, options);
-    }
-  });
-  return result;
+  ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
+  if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
+  if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
+  // Each part parses the files it includes on its own thread.
+  auto d = DescribeScene(top.root, path, kHelperThreads && spreadParts);
+  Kept()->Keep(path, d);
+  return Instantiate(*d, options);
 }
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {

@@ -35,13 +35,9 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
 // only when they change; this forgets them all (a cold start, for benchmarks).
 void ForgetParsedFiles();
 
-// Which helper threads a load may use (a benchmark compares them); without
-// ESCAPE_THREADS it uses none.
-struct HelperThreadUse {
-  bool parseFiles = true;  // a scene's files are parsed side by side
-  bool readParts = true;   // its top-level parts are read side by side
-};
-void UseHelperThreads(const HelperThreadUse& use);
+// Whether a load reads the scene's top-level parts side by side on helper
+// threads (on; a benchmark compares). Without ESCAPE_THREADS it never does.
+void ReadPartsSideBySide(bool on);
 
 // Parses and describes every scene file of a folder on a worker thread, so
 // that a later load (the game scene, once the title is up) only makes it.
