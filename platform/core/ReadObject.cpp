@@ -58,13 +58,7 @@ bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bo
     } else if (key == "mask"sv) {
       if (auto b = Bool(v, file)) n.mask = *b;
     } else if (key == "cover"sv) {
-      // `screen`: while shown it takes every tap, wherever it falls.
-      const std::string words = std::string("screen, or ") + kBoolWords;
-      if (auto t = Scalar<std::string>(v, file, words.c_str())) {
-        if (*t == "screen") n.cover = n.screenCover = true;
-        else if (auto b = ParseBool(*t)) n.cover = *b;
-        else Error({file, v.line}, "expected " + words + ", got '" + *t + "'");
-      }
+      ParseCover(v, n, file);
     } else if (key == "back"sv) {
       if (auto b = Bool(v, file)) n.back = *b;
     } else if (key == "shown_if"sv) {
@@ -103,6 +97,16 @@ bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bo
   if (controllers) ParseControllers(*controllers, n, file);
   if (children) ParseChildren(*children, n, file);
   return true;
+}
+
+// `screen`: while shown it takes every tap, wherever it falls.
+void SceneReader::ParseCover(const Value& v, Node& n, const std::string& file) {
+  const std::string words = std::string("screen, or ") + kBoolWords;
+  if (auto t = Scalar<std::string>(v, file, words.c_str())) {
+    if (*t == "screen") n.cover = n.screenCover = true;
+    else if (auto b = ParseBool(*t)) n.cover = *b;
+    else Error({file, v.line}, "expected " + words + ", got '" + *t + "'");
+  }
 }
 
 // "CLASS.COUNTER == N": a class-level integer counter and a value.

@@ -107,6 +107,7 @@ class SceneReader {
 
   // One object and what it holds.
   bool ParseNode(const Value& y, Node& n, const std::string& file, bool isRoot);
+  void ParseCover(const Value& v, Node& n, const std::string& file);
   void ParseShownIf(const std::string& text, Node& n, const Where& at);
   void ParseDraw(const Value& d, Node& n, const std::string& file);
   void ParseActions(const Value& list, const Node& owner, int event, const std::string& file);
