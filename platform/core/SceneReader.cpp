@@ -190,7 +190,7 @@ void SceneReader::ParseItem(const Value& item, Node& parent, const std::string& 
 }
 
 // The scene's top-level parts (the hub, each room, the inventory, the
-// menu) are independent trees: each is read by a loader of its own on a
+// menu) are independent trees: each is read by a reader of its own on a
 // helper thread, into a stand-in parent, and the results are joined in
 // file order, so the scene, its errors and its controllers' order are
 // those of a reading on one thread.
@@ -223,7 +223,7 @@ void SceneReader::ReadAsPartOf(const SceneReader& whole) {
   stack_ = whole.stack_;
 }
 
-// Takes over what a part's loader read into `holder`, as if read here into `parent`.
+// Takes over what a part's reader read into `holder`, as if read here into `parent`.
 void SceneReader::Join(SceneReader& part, Node& holder, Node& parent) {
   SceneDescription& l = *part.d_;
   d_->errors.insert(d_->errors.end(), l.errors.begin(), l.errors.end());
