@@ -1,4 +1,9 @@
-// Loading the game scene headless, up to its first frame.
+// Loading the game scene headless, up to its first frame. The cold load and
+// the load from the title are measured with and without each of the
+// loader's helper threads (arguments: preload worker, parts read side by
+// side); run with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=N to
+// pair them in one run.
 
 #include <memory>
 
@@ -23,9 +28,11 @@ enum class Start {
 
 void LoadToFirstFrame(benchmark::State& state, Start start) {
   engine::ClassRegistry::Instance().Add(ControllerClasses());
+  const bool preload = state.range(0) != 0;
+  engine::ReadPartsSideBySide(state.range(1) != 0);
   engine::Settings settings;
   settings.Set("content", ESCAPE_CONTENT_DIR);
-  settings.Set("preload", start == Start::FromTitle ? "true" : "false");
+  settings.Set("preload", preload ? "true" : "false");
   engine::FilePrefsStore prefs;
   engine::Observer quiet;
   for (auto _ : state) {
@@ -38,7 +45,7 @@ void LoadToFirstFrame(benchmark::State& state, Start start) {
         state.SkipWithError("Opening does not load");
         break;
       }
-      engine::ParsedFiles::Instance().WaitIdle();
+      if (preload) engine::ParsedFiles::Instance().WaitIdle();
     }
     state.ResumeTiming();
     auto errors = e->LoadScene("Maine01");
@@ -53,6 +60,7 @@ void LoadToFirstFrame(benchmark::State& state, Start start) {
     session.reset();
     state.ResumeTiming();
   }
+  engine::ReadPartsSideBySide(true);
 }
 
 void BM_LoadGameSceneCold(benchmark::State& state) { LoadToFirstFrame(state, Start::Cold); }
@@ -70,9 +78,18 @@ void BM_ParseFile(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_ParseFile, hub, "hub.yaml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseFile, inventory, "inventory.yaml")->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_LoadGameSceneCold)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadGameSceneFromTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadGameSceneAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
+// With and without each helper thread. With the preload the load from the
+// title only makes the scene: the parts do not apply.
+void Schemes(benchmark::internal::Benchmark* b, bool preload) {
+  b->ArgNames({"preload", "parts"})->Unit(benchmark::kMillisecond)->UseRealTime();
+  if (preload) b->Args({1, 1});
+  b->Args({0, 1})->Args({0, 0});
+}
+
+BENCHMARK(BM_LoadGameSceneCold)->Apply([](auto* b) { Schemes(b, false); });
+BENCHMARK(BM_LoadGameSceneFromTitle)->Apply([](auto* b) { Schemes(b, true); });
+BENCHMARK(BM_LoadGameSceneAgain)->ArgNames({"preload", "parts"})->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The background parse of the other scenes never outlives the process's
-// end and never holds it up; a scene built ahead is the scene a load would
-// have read.
+// end and never holds it up; a scene described ahead is the scene a load
+// would have read.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -48,6 +48,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 TEST(Preload, StoppingAbandonsTheParseUnderWayInsteadOfWaitingForIt) {
+  if (!engine::kHelperThreads) GTEST_SKIP() << "built without threads: the preload is done when asked for";
   fs::path dir = TempDir("preload-stop");
   WriteBigScene(dir / "Big.yaml", 30000);
   auto t0 = std::chrono::steady_clock::now();

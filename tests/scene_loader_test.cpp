@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Instantiate.h"
+#include "platform/core/SceneDescription.h"
 #include "tests/support/Probe.h"
 #include "tests/support/TestSupport.h"
 
@@ -90,7 +92,63 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"shown_if without a number",
                  "scene: T\nroot:\n  children:\n    - name: c\n      shown_if: \"Probe.Counter == seven\"\n", 5,
                  "a whole number after '=='"},
+        BadScene{"yes-or-no word unknown", "scene: T\nroot:\n  children:\n    - name: c\n      active: maybe\n", 5,
+                 "expected true, false, yes, no, on, off, 1 or 0"},
+        BadScene{"cover word unknown", "scene: T\nroot:\n  children:\n    - name: c\n      size: [1, 1]\n      cover: all\n",
+                 6, "expected screen, or true, false, yes, no, on, off, 1 or 0, got 'all'"},
+        BadScene{"refused object inside a refused one",
+                 "scene: T\nroot:\n  children:\n    - name: c\n    - name: c\n      children:\n        - name: x\n"
+                 "        - { name: x, size: [1, 1], tap: [play: 0] }\n",
+                 8, "play: 0 needs a controller with 'clips:' on /c/x or above it"},
         BadScene{"YAML syntax", "scene: T\nroot:\n  children: [\n", 4, ""}));
+
+// Scene files take the same yes-or-no words as settings and the command line.
+TEST(SceneFiles, EveryYesOrNoWordIsAccepted) {
+  struct Word {
+    const char* text;
+    bool value;
+  };
+  for (Word w : {Word{"true", true}, {"yes", true}, {"on", true}, {"1", true}, {"false", false}, {"no", false},
+                 {"off", false}, {"0", false}}) {
+    TestGame game;
+    game.Load(std::string("scene: T\nroot:\n  children:\n    - { name: c, size: [1, 1], active: ") + w.text +
+              ", cover: " + w.text + " }\n");
+    EXPECT_EQ(game.Node("/c").active, w.value) << w.text;
+    EXPECT_EQ(game.Node("/c").cover, w.value) << w.text;
+  }
+}
+
+// One description makes any number of scenes, each with objects and
+// controllers of its own.
+TEST(SceneFiles, ADescriptionMakesIndependentScenes) {
+  engine::ClassRegistry::Instance().Add(Probe::Info());
+  engine::ParsedTree tree = engine::ParseYamlText(R"(scene: T
+root:
+  children:
+    - name: a
+      size: [10, 10]
+      tap: [Probe.HideTarget]
+      controllers: [{ class: Probe, fields: { Target: /b } }]
+    - name: b
+)");
+  ASSERT_TRUE(tree.root);
+  auto d = engine::DescribeScene(tree.root, "t.yaml");
+  ASSERT_TRUE(d->errors.empty());
+  engine::LoadResult one = engine::Instantiate(*d, {}), two = engine::Instantiate(*d, {});
+  ASSERT_TRUE(one.scene && two.scene);
+  engine::Node* a1 = one.scene->Find("/a");
+  engine::Node* a2 = two.scene->Find("/a");
+  ASSERT_NE(a1, a2);
+  ASSERT_EQ(a1->tap.size(), 1u);
+  EXPECT_EQ(a1->tap[0].target, one.scene->hosts[0].get());
+  EXPECT_EQ(a2->tap[0].target, two.scene->hosts[0].get());
+  EXPECT_EQ(one.scene->hosts[0]->node, a1);
+  EXPECT_EQ(a2->controllers, std::vector<engine::ControllerHost*>{two.scene->hosts[0].get()});
+  EXPECT_EQ(one.scene->Find("/b")->parent, one.scene->root.get());
+  // The description keeps none of what an instance is given.
+  EXPECT_TRUE(d->root->children[0]->tap.empty());
+  EXPECT_TRUE(d->root->children[0]->controllers.empty());
+}
 
 TEST(SceneFiles, ErrorsInAnIncludedFileNameThatFileAndIncludeCyclesAreRefused) {
   engine::ClassRegistry::Instance().Add(Probe::Info());

@@ -115,10 +115,11 @@ struct ControllerHost {
   std::string Label() const;  // "Class@/path"
 };
 
-struct Node {
+// What an object is apart from its children and animation: plain values,
+// copied from a scene's description into each instance of it.
+struct NodeData {
   std::string name;
   Node* parent = nullptr;
-  std::vector<std::unique_ptr<Node>> children;
 
   bool active = true;
   Vector3 position;  // local, of the pivot point, relative to the parent's pivot point
@@ -136,7 +137,6 @@ struct Node {
   std::vector<Action> tap;
   bool isControl = false;
   bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
-  std::unique_ptr<Animation> animation;
   std::vector<ControllerHost*> controllers;
   // `shown_if`: at scene start, after the creation handlers, the own flag
   // becomes whether this class-level counter holds this value.
@@ -150,12 +150,17 @@ struct Node {
   std::uint64_t placedIn = 0;  // the walk that found the object shown
   std::size_t placedAt = 0;    // its index in that walk's list
 
-  // Own transform relative to the parent's pivot point: position, rotation, scale.
-  Affine Local() const;
-
   // Where the object was declared, for diagnostics.
   std::string_view file;  // an interned path
   int line = 0;
+};
+
+struct Node : NodeData {
+  std::vector<std::unique_ptr<Node>> children;
+  std::unique_ptr<Animation> animation;
+
+  // Own transform relative to the parent's pivot point: position, rotation, scale.
+  Affine Local() const;
 
   std::string Path() const;
   // Whether a tap on it calls CLASS.HANDLER.

@@ -1,22 +1,17 @@
 #include "platform/core/ParsedFiles.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "platform/core/Content.h"
-#include "platform/core/Helpers.h"
-#include "platform/core/SceneLoader.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Helpers that parse a scene's files while it is being read.
-constexpr std::size_t kPrefetchThreads = 3;
 
 void StopAtExit() { ParsedFiles::Instance().StopPreloading(); }
 
@@ -69,68 +64,35 @@ void ParsedFiles::Forget(const std::string& path) {
   cache_.erase(path);
 }
 
-void ParsedFiles::PrefetchScene(const std::string& path, const std::vector<std::string>& also,
-                                const std::function<void()>& meanwhile) {
-  // A few helper threads share the include graph while this thread goes on
-  // with `meanwhile` (a reader of a file still being parsed waits for it, one
-  // not yet taken parses it itself), then helps them finish. A thread per
-  // file made the load twice as slow on a busy machine.
-  //
-  // Includes are known only once their file is parsed, so the files beside
-  // the scene are parsed meanwhile too, the largest first, after whatever is
-  // known to be needed: a scene's parts are most often there, and the rest
-  // is parsed ahead.
-  std::mutex m;
-  std::condition_variable more;
-  std::set<std::string> seen{path};
-  std::deque<std::string> todo{path}, beside;
-  std::vector<std::pair<long long, std::string>> sized;
-  for (auto& f : also)
-    if (seen.insert(f).second) todo.push_back(f);
-  for (auto& f : Content().List(fs::path(path).parent_path().string(), ".yaml"))
-    if (auto v = Content().VersionOf(f); v && !seen.count(f)) sized.push_back({v->second, std::move(f)});
-  std::sort(sized.begin(), sized.end(), [](auto& a, auto& b) { return a.first > b.first; });
-  for (auto& [size, f] : sized)
-    if (seen.insert(f).second) beside.push_back(std::move(f));
-  int busy = 0;
-  auto work = [&] {
-    std::unique_lock lock(m);
-    for (;;) {
-      more.wait(lock, [&] { return !todo.empty() || !beside.empty() || busy == 0; });
-      if (todo.empty() && beside.empty()) return;
-      std::deque<std::string>& from = todo.empty() ? beside : todo;
-      std::string file = std::move(from.front());
-      from.pop_front();
-      ++busy;
-      lock.unlock();
-      std::vector<std::string> found;
-      CollectIncludes(Get(file), file, found);
-      lock.lock();
-      --busy;
-      for (auto& f : found)
-        if (seen.insert(f).second) todo.push_back(std::move(f));
-      more.notify_all();
-    }
-  };
-  HelperThreads helpers(kPrefetchThreads, work);
-  if (helpers.empty()) work();
-  if (meanwhile) meanwhile();
-  work();
-}
-
 void ParsedFiles::Preload(std::vector<std::string> paths) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   for (auto& p : paths) queue_.push_back(std::move(p));
-  if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
-  wake_.notify_one();
+  Wake(lock);
 }
 
 void ParsedFiles::Later(Task task) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   tasks_.push_back(std::move(task));
-  if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+  Wake(lock);
+}
+
+void ParsedFiles::Wake(std::unique_lock<std::mutex>& lock) {
+  if constexpr (!kHelperThreads) {
+    // No threads: the work is done now, on this one.
+    Drain(lock);
+    return;
+  }
+  if (!worker_.joinable()) {
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      Drain(lock);  // the system gives no thread: the work is done now all the same
+      return;
+    }
+  }
   wake_.notify_one();
 }
+
 
 void ParsedFiles::WaitIdle() {
   std::unique_lock lock(mutex_);
@@ -138,10 +100,18 @@ void ParsedFiles::WaitIdle() {
 }
 
 void ParsedFiles::Work() {
-  std::set<std::string> seen;  // this round's files: include cycles end here
   std::unique_lock lock(mutex_);
   while (!cancel_) {
-    if (queue_.empty() && !tasks_.empty()) {
+    Drain(lock);
+    idle_.notify_all();
+    wake_.wait(lock, [this] { return cancel_ || !queue_.empty() || !tasks_.empty(); });
+  }
+}
+
+void ParsedFiles::Drain(std::unique_lock<std::mutex>& lock) {
+  std::set<std::string> seen;  // this round's files: include cycles end here
+  while (!cancel_ && (!queue_.empty() || !tasks_.empty())) {
+    if (queue_.empty()) {
       Task task = std::move(tasks_.front());
       tasks_.pop_front();
       busy_ = true;
@@ -150,12 +120,6 @@ void ParsedFiles::Work() {
       task = nullptr;  // what it holds goes here, not under the lock
       lock.lock();
       busy_ = false;
-      continue;
-    }
-    if (queue_.empty()) {
-      seen.clear();
-      idle_.notify_all();
-      wake_.wait(lock, [this] { return cancel_ || !queue_.empty() || !tasks_.empty(); });
       continue;
     }
     std::string path = std::move(queue_.front());

@@ -22,6 +22,14 @@
 
 namespace engine {
 
+// Whether the loader may start threads of its own; without, every piece of
+// its work is done on the thread that asks for it.
+#ifdef ESCAPE_THREADS
+inline constexpr bool kHelperThreads = true;
+#else
+inline constexpr bool kHelperThreads = false;
+#endif
+
 class ParsedFiles {
  public:
   using Entry = ParsedTree;
@@ -31,14 +39,10 @@ class ParsedFiles {
 
   // The parsed file, parsing it now unless it is parsed (or being parsed) already.
   Entry Get(const std::string& path);
-  // Parses a file, every file it includes and the files in `also`, on
-  // helper threads while `meanwhile` runs on this one; returns when both are done.
-  void PrefetchScene(const std::string& path, const std::vector<std::string>& also = {},
-                     const std::function<void()>& meanwhile = {});
   // Parses these files and what they include on a worker thread while the game goes on.
   void Preload(std::vector<std::string> paths);
   // Runs `task` on the worker once every file asked for is parsed; the task
-  // should return soon once `cancel` is set.
+  // should return soon once `cancel` is set. Without threads, both run now.
   using Task = std::function<void(const std::atomic<bool>& cancel)>;
   void Later(Task task);
   // Returns once the worker has nothing left to do (or is stopped).
@@ -55,7 +59,9 @@ class ParsedFiles {
   // What the content source says of the file's version; none when it is not there.
   using Stamp = std::optional<std::pair<long long, long long>>;
   std::shared_future<Entry> Slot(const std::string& path, const std::atomic<bool>* cancel);
+  void Wake(std::unique_lock<std::mutex>& lock);
   void Work();
+  void Drain(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::map<std::string, std::pair<Stamp, std::shared_future<Entry>>> cache_;

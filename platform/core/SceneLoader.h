@@ -1,6 +1,8 @@
 #pragma once
 // Reads a scene file (YAML) into a scene tree with its controllers
-// constructed and their fields bound. Every error names file and line.
+// constructed and their fields bound: the file is described once
+// (SceneDescription.h) and each load instantiates the description
+// (Instantiate.h). Every error names file and line.
 
 #include "platform/core/Internal.h"
 
@@ -29,12 +31,17 @@ struct LoadOptions {
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options);
 LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options);
 
-// Files are parsed once per process and read again only when they change;
-// this forgets them all (a cold start, for benchmarks).
+// Files are parsed, and scenes described, once per process and read again
+// only when they change; this forgets them all (a cold start, for benchmarks).
 void ForgetParsedFiles();
 
-// Parses every scene file of a folder on a worker thread, so that a later
-// load (the game scene, once the title is up) does not wait for the parser.
+// Whether a load reads the scene's top-level parts side by side on helper
+// threads (on; a benchmark compares). Without ESCAPE_THREADS it never does.
+void ReadPartsSideBySide(bool on);
+
+// Parses and describes every scene file of a folder on a worker thread, so
+// that a later load (the game scene, once the title is up) only makes it.
+// Without threads, this is done now.
 void PreloadScenes(const std::string& folder);
 
 // The clip names of a sound catalogue (content/sounds/sounds.yaml).

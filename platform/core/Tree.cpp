@@ -101,37 +101,6 @@ struct Parser {
   // Builds the tree from the parser's events without recursion, so the depth
   // of a file costs heap, not stack; the depth is limited all the same.
   ParsedTree Run() {
-    // The collections being read keep their elements on one scratch stack
-    // and take them into the arena, in one block each, when they close. Each
-    // element's count is the values it stands for, aliases expanded.
-    struct Open {
-      Value value;
-      std::size_t first = 0;  // where its elements start on `scratch`
-      std::string anchor;
-    };
-    struct Anchored {
-      Value value;
-      std::size_t count;
-    };
-    std::vector<Open> stack;
-    std::vector<Value> scratch;
-    std::vector<std::size_t> counts;
-    std::map<std::string, Anchored, std::less<>> anchors;
-    std::size_t values = 0, aliased = 0;
-    std::optional<Value> doc;
-    int documents = 0;
-
-    // Places a finished value into the collection being read, or makes it the document.
-    auto place = [&](const Value& v, std::size_t count, const std::string& anchor) {
-      if (!anchor.empty()) anchors[anchor] = {v, count};
-      if (stack.empty()) {
-        doc = v;
-      } else {
-        scratch.push_back(v);
-        counts.push_back(count);
-      }
-    };
-
     for (std::size_t events = 0;; ++events) {
       if (cancel && (events & 255) == 0 && cancel->load(std::memory_order_relaxed)) return Fail("cancelled", 0);
       yaml_event_t e;
@@ -144,8 +113,8 @@ struct Parser {
         yaml_event_t* e;
         ~Release() { yaml_event_delete(e); }
       } release{&e};
-      std::size_t line = e.start_mark.line;
-      auto anchorOf = [](const yaml_char_t* a) { return a ? std::string(reinterpret_cast<const char*>(a)) : std::string(); };
+      const std::size_t line = e.start_mark.line;
+      bool ok = true;
       switch (e.type) {
         case YAML_STREAM_END_EVENT:
           arena->root = doc ? *doc : Value{};
@@ -155,76 +124,128 @@ struct Parser {
         case YAML_DOCUMENT_START_EVENT:
           if (++documents > 1) return Fail("a content file holds one YAML document", line);
           break;
-        case YAML_SCALAR_EVENT: {
-          if (++values > kMaxValues) return Fail("the file expands to more than " + std::to_string(kMaxValues) + " values", line);
-          Value v;
-          v.line = static_cast<int>(line) + 1;
-          v.file = file;
-          if (!IsNullScalar(e)) {
-            v.kind = Value::Kind::Scalar;
-            v.text = arena->Text({reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length});
-            if (v.text.find("${") != std::string_view::npos) result.placeholders = v.placeholders = true;
-          }
-          place(v, 1, anchorOf(e.data.scalar.anchor));
-          break;
-        }
+        case YAML_SCALAR_EVENT: ok = OnScalar(e); break;
         case YAML_SEQUENCE_START_EVENT:
-        case YAML_MAPPING_START_EVENT: {
-          if (stack.size() >= kMaxDepth)
-            return Fail("lists and mappings nested deeper than " + std::to_string(kMaxDepth) + " levels", line);
-          if (++values > kMaxValues) return Fail("the file expands to more than " + std::to_string(kMaxValues) + " values", line);
-          Open o;
-          o.value.line = static_cast<int>(line) + 1;
-          o.value.file = file;
-          bool list = e.type == YAML_SEQUENCE_START_EVENT;
-          o.value.kind = list ? Value::Kind::List : Value::Kind::Map;
-          o.anchor = anchorOf(list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
-          o.first = scratch.size();
-          stack.push_back(std::move(o));
-          break;
-        }
+        case YAML_MAPPING_START_EVENT: ok = OnOpen(e); break;
         case YAML_SEQUENCE_END_EVENT:
-        case YAML_MAPPING_END_EVENT: {
-          Open o = std::move(stack.back());
-          stack.pop_back();
-          Value& v = o.value;
-          const std::size_t n = scratch.size() - o.first;
-          std::size_t count = 1;
-          for (std::size_t i = o.first; i < scratch.size(); ++i) {
-            v.placeholders |= scratch[i].placeholders;
-            count += counts[i];
-          }
-          Value* block = arena->Place(n, scratch.data() + o.first);
-          if (v.IsList()) {
-            v.items = Values(block, static_cast<std::uint32_t>(n), 1);
-          } else {
-            v.keys = Values(block, static_cast<std::uint32_t>(n / 2), 2);
-            v.items = Values(block ? block + 1 : nullptr, static_cast<std::uint32_t>(n / 2), 2);
-          }
-          scratch.resize(o.first);
-          counts.resize(o.first);
-          if (const Value* inc = v.IsMap() ? v.Find("include") : nullptr)
-            if (inc->IsScalar() && inc->text.find("${") == std::string_view::npos) includes.emplace_back(inc->text);
-          place(v, count, o.anchor);
-          break;
-        }
-        case YAML_ALIAS_EVENT: {
-          auto it = anchors.find(anchorOf(e.data.alias.anchor));
-          if (it == anchors.end()) return Fail("unknown alias", line);
-          // An alias shares what it names, but a reader walks it as a copy:
-          // count what it adds, so nested aliases cannot blow up.
-          std::size_t added = it->second.count;
-          aliased += added;
-          values += added;
-          if (aliased > kMaxAliasValues || values > kMaxValues)
-            return Fail("aliases expand to more than " + std::to_string(kMaxAliasValues) + " values", line);
-          place(it->second.value, added, "");
-          break;
-        }
-        default:
-          break;
+        case YAML_MAPPING_END_EVENT: OnClose(); break;
+        case YAML_ALIAS_EVENT: ok = OnAlias(e); break;
+        default: break;
       }
+      if (!ok) return Fail(std::move(problem), line);
     }
+  }
+
+ private:
+  // The collections being read keep their elements on one scratch stack and
+  // take them into the arena, in one block each, when they close. Each
+  // element's count is the values it stands for, aliases expanded.
+  struct Open {
+    Value value;
+    std::size_t first = 0;  // where its elements start on `scratch`
+    std::string anchor;
+  };
+  struct Anchored {
+    Value value;
+    std::size_t count;
+  };
+  std::vector<Open> stack;
+  std::vector<Value> scratch;
+  std::vector<std::size_t> counts;
+  std::map<std::string, Anchored, std::less<>> anchors;
+  std::size_t values = 0, aliased = 0;
+  std::optional<Value> doc;
+  int documents = 0;
+  std::string problem;  // why the last event was refused
+
+  static std::string AnchorOf(const yaml_char_t* a) {
+    return a ? std::string(reinterpret_cast<const char*>(a)) : std::string();
+  }
+  bool Refuse(std::string what) {
+    problem = std::move(what);
+    return false;
+  }
+  bool Count(std::size_t n) {
+    values += n;
+    return values <= kMaxValues || Refuse("the file expands to more than " + std::to_string(kMaxValues) + " values");
+  }
+
+  // Places a finished value into the collection being read, or makes it the document.
+  void Place(const Value& v, std::size_t count, const std::string& anchor) {
+    if (!anchor.empty()) anchors[anchor] = {v, count};
+    if (stack.empty()) {
+      doc = v;
+    } else {
+      scratch.push_back(v);
+      counts.push_back(count);
+    }
+  }
+
+  bool OnScalar(const yaml_event_t& e) {
+    if (!Count(1)) return false;
+    Value v;
+    v.line = static_cast<int>(e.start_mark.line) + 1;
+    v.file = file;
+    if (!IsNullScalar(e)) {
+      v.kind = Value::Kind::Scalar;
+      v.text = arena->Text({reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length});
+      if (v.text.find("${") != std::string_view::npos) result.placeholders = v.placeholders = true;
+    }
+    Place(v, 1, AnchorOf(e.data.scalar.anchor));
+    return true;
+  }
+
+  bool OnOpen(const yaml_event_t& e) {
+    if (stack.size() >= kMaxDepth)
+      return Refuse("lists and mappings nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (!Count(1)) return false;
+    Open o;
+    o.value.line = static_cast<int>(e.start_mark.line) + 1;
+    o.value.file = file;
+    bool list = e.type == YAML_SEQUENCE_START_EVENT;
+    o.value.kind = list ? Value::Kind::List : Value::Kind::Map;
+    o.anchor = AnchorOf(list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+    o.first = scratch.size();
+    stack.push_back(std::move(o));
+    return true;
+  }
+
+  void OnClose() {
+    Open o = std::move(stack.back());
+    stack.pop_back();
+    Value& v = o.value;
+    const std::size_t n = scratch.size() - o.first;
+    std::size_t count = 1;
+    for (std::size_t i = o.first; i < scratch.size(); ++i) {
+      v.placeholders |= scratch[i].placeholders;
+      count += counts[i];
+    }
+    Value* block = arena->Place(n, scratch.data() + o.first);
+    if (v.IsList()) {
+      v.items = Values(block, static_cast<std::uint32_t>(n), 1);
+    } else {
+      v.keys = Values(block, static_cast<std::uint32_t>(n / 2), 2);
+      v.items = Values(block ? block + 1 : nullptr, static_cast<std::uint32_t>(n / 2), 2);
+    }
+    scratch.resize(o.first);
+    counts.resize(o.first);
+    if (const Value* inc = v.IsMap() ? v.Find("include") : nullptr)
+      if (inc->IsScalar() && inc->text.find("${") == std::string_view::npos) includes.emplace_back(inc->text);
+    Place(v, count, o.anchor);
+  }
+
+  bool OnAlias(const yaml_event_t& e) {
+    auto it = anchors.find(AnchorOf(e.data.alias.anchor));
+    if (it == anchors.end()) return Refuse("unknown alias");
+    // An alias shares what it names, but a reader walks it as a copy: count
+    // what it adds, so nested aliases cannot blow up.
+    std::size_t added = it->second.count;
+    aliased += added;
+    values += added;
+    if (aliased > kMaxAliasValues || values > kMaxValues)
+      return Refuse("aliases expand to more than " + std::to_string(kMaxAliasValues) + " values");
+    Place(it->second.value, added, "");
+    return true;
   }
 };
 

@@ -1,0 +1,104 @@
+#pragma once
+// A scene file read and expanded (includes, parameters, checks) into what
+// its instances are made from. Never changed once made: one description
+// serves every load of the scene until one of its files changes, and may be
+// made on any thread. Controllers and references are made only when it is
+// instantiated, on the game's thread.
+
+#include "platform/core/Internal.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Node.h"
+#include "platform/core/Tree.h"
+
+namespace engine {
+
+// `file` is an interned path: it outlives every description.
+struct Where {
+  std::string_view file;
+  int line = 0;
+};
+
+// A reference to an object or a handler, resolved in each instance.
+struct ActionSpec {
+  Where at;
+  Action::Kind kind = Action::Kind::Call;
+  std::string cls, handler, onPath;  // Call
+  std::string path;                  // Show, Hide
+  int clip = 0;                      // Play: the clip list is found from the acting object up
+};
+
+// Specs name their object by pointer while the file is read, then by its
+// place in the order objects are made (SceneDescription::order).
+struct ObjectRef {
+  const Node* node = nullptr;
+  std::size_t index = 0;
+};
+
+// The actions of an object's tap (`event` < 0) or of one of its animation's events.
+struct ActionsSpec {
+  ObjectRef on;
+  int event = -1;
+  std::vector<ActionSpec> refs;
+};
+
+struct TrackSpec {
+  ObjectRef on;
+  std::size_t track;  // in the object's animation
+  std::string path;
+  Where at;
+};
+
+struct FieldSpec {
+  std::string path;
+  Where at;
+};
+
+struct ControllerSpec {
+  ObjectRef on;
+  Where at;
+  std::string cls;
+  std::vector<std::pair<std::string, FieldSpec>> fields;
+  std::optional<std::vector<std::string>> clips;
+  Where clipsAt;
+};
+
+struct SceneDescription {
+  std::string name;
+  // The objects as read, with no tap actions, animation targets or
+  // controllers yet; null when the file holds no scene.
+  std::unique_ptr<Node> root;
+  // Objects refused (a name given twice): still instantiated, so that what
+  // names them is checked and reported as for any other object.
+  std::vector<std::unique_ptr<Node>> rejected;
+  // Every object in the order an instance makes them: the root's tree
+  // depth first, then each refused object's; and each refused object's parent.
+  std::size_t objects = 0;
+  std::vector<std::optional<std::size_t>> rejectedParents;
+  std::vector<ActionsSpec> actions;
+  std::vector<TrackSpec> tracks;
+  std::vector<ControllerSpec> controllers;  // scene order
+  std::vector<std::string> errors;
+  // Every file read, with the tree it was read from: the description holds
+  // for as long as each file still parses to the same tree.
+  std::vector<std::pair<std::string, std::shared_ptr<const Value>>> files;
+  bool cancelled = false;
+};
+
+// Reads a scene file's tree. `spread`: the root's children are read side by
+// side on helper threads. `cancel`, when set, stops it early.
+std::shared_ptr<const SceneDescription> DescribeScene(const std::shared_ptr<const Value>& tree,
+                                                      const std::string& file, bool spread = false,
+                                                      const std::atomic<bool>* cancel = nullptr);
+
+// Whether the description was stopped, holds errors, or read a file that has changed since.
+bool Stale(const SceneDescription& d);
+
+}  // namespace engine
