@@ -174,10 +174,15 @@ def shoot(name, v, lines, out, binary, display):
     if os.path.exists(png):
         os.unlink(png)
     p = subprocess.run([binary, "--window", "360x640", "--script", path, "--screenshot", png, "--prefs", prefs],
-                       env=dict(os.environ, DISPLAY=display), capture_output=True, text=True, timeout=180)
+                       env=dict(os.environ, DISPLAY=display, **SILENT_AUDIO), capture_output=True, text=True, timeout=180)
     if not os.path.exists(png):
         return f"{name}: no shot (exit {p.returncode}: {p.stderr.strip()[-160:]})"
     return None
+
+
+# Xvfb has no sound card: SDL's dummy driver stands in, so that no shot shows
+# the "no sound device" notice a player without one would see.
+SILENT_AUDIO = {"SDL_AUDIODRIVER": os.environ.get("SDL_AUDIODRIVER", "dummy")}
 
 
 def start_xvfb():
