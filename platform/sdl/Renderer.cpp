@@ -135,9 +135,10 @@ void Renderer::FillRects(const Raster::Op& op) {
   fills_.clear();
   if (op.blend) {
     // Blending a copy of a solid strip is several times faster than a blended fill.
-    SDL_Texture* solid = nullptr;
-    if (op.count == 1 && rects[0].w * rects[0].h >= Raster::kBandMin && rects[0].w <= solidW_ && (solid = Solid(op.color))) {
-      const SDL_Rect src{0, 0, rects[0].w, rects[0].h}, dst = ToSdl(rects[0]);
+    const engine::PixelRect& band = rects[0];
+    const bool strip = op.count == 1 && band.w * band.h >= Raster::kBandMin && band.w <= solidW_ && band.h <= Raster::kBandRows;
+    if (SDL_Texture* solid = strip ? Solid(op.color) : nullptr) {
+      const SDL_Rect src{0, 0, band.w, band.h}, dst = ToSdl(band);
       SDL_SetTextureColorMod(solid, 255, 255, 255);
       SDL_SetTextureAlphaMod(solid, op.color.a);
       SDL_RenderCopy(r_, solid, &src, &dst);

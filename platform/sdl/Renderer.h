@@ -36,10 +36,6 @@ class Renderer : private engine::Textures {
   // Texts and images of the last Draw that could not be drawn at all.
   std::int32_t failedDrawables() const { return raster_.failed(); }
 
-  // What the last Draw drew.
-  const engine::DrawList& list() const { return list_; }
-  const engine::Raster& raster() const { return raster_; }
-
  private:
   struct TextEntry {
     SDL_Texture* texture = nullptr;
