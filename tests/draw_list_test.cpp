@@ -281,7 +281,8 @@ TEST(DrawList, ATextIsPlacedInItsBoxAsItIsAligned) {
     EXPECT_TRUE(run.bold);
     EXPECT_EQ(run.wrapWidth, 200);
     EXPECT_EQ(std::make_tuple(run.color.r, run.color.g, run.color.b, run.color.a), std::make_tuple(0xff, 0xee, 0xdd, 0x80));
-    EXPECT_EQ(std::make_tuple(item.box.left, item.box.bottom, item.box.right, item.box.top), std::make_tuple(-140.f, -50.f, 60.f, 50.f));
+    const engine::Rect box = drawn.list.Box(item);
+    EXPECT_EQ(std::make_tuple(box.left, box.bottom, box.right, box.top), std::make_tuple(-140.f, -50.f, 60.f, 50.f));
     // At half scale: 20-pixel letters, wrapped at 100 pixels; the picture is 60 x 20.
     ASSERT_EQ(drawn.pictures.asked, (std::vector<std::pair<int, int>>{{20, 100}}));
     const auto copy = std::find_if(drawn.raster.ops().begin(), drawn.raster.ops().end(), [](const Raster::Op& op) { return op.item == 0; });

@@ -66,19 +66,18 @@ bool DrawList::Update(const Scene* scene) {
       clips_.push_back({n.world, LocalRect(n), clip, p.clip.Intersect(scene->WorldRect(n))});
       maskOf_[i] = static_cast<int>(clips_.size()) - 1;
     }
-    if (n.worldAlpha > 0 && Draws(n)) Add(n, clip, scene->WorldRect(n));
+    if (n.worldAlpha > 0 && Draws(n)) Add(n, clip);
   }
   return true;
 }
 
-void DrawList::Add(const Node& n, int clip, const Rect& box) {
+void DrawList::Add(const Node& n, int clip) {
   const Drawable& d = n.drawable;
-  DrawItem item;
+  DrawItem& item = items_.emplace_back();
   item.kind = KindOf(d.shape);
   item.node = &n;
   item.world = n.world;
   item.local = LocalRect(n);
-  item.box = box;
   item.clip = clip;
   item.alpha = n.worldAlpha;
   item.fill = d.fill;
@@ -102,7 +101,6 @@ void DrawList::Add(const Node& n, int clip, const Rect& box) {
       break;
     default: break;
   }
-  items_.push_back(item);
 }
 
 const DrawItem* DrawList::Find(const Node& node) const {

@@ -45,7 +45,6 @@ struct DrawItem {
   const Node* node = nullptr;  // what draws it; valid as long as the scene is
   Affine world;                // own units to canvas units
   Rect local;                  // the object's rectangle, own units
-  Rect box;                    // canvas units: the box around it as placed, a control's tap box
   int clip = -1;               // its nearest mask in clips(); -1: only the canvas's edges
   float alpha = 1;             // applies on top of the colours' own
   Color fill{0, 0, 0, 0};
@@ -77,12 +76,14 @@ class DrawList {
   // The item that draws the object; nullptr when it draws nothing.
   const DrawItem* Find(const Node& node) const;
 
-  // The part of the canvas the item's masks leave visible; a text's box
-  // there is `box` within this.
+  // The canvas box around the item's rectangle as placed: what a text is
+  // laid out in, and a control's tap box.
+  Rect Box(const DrawItem& item) const { return scene_->WorldRect(*item.node); }
+  // The part of the canvas the item's masks leave visible.
   Rect ClipBox(const DrawItem& item) const;
 
  private:
-  void Add(const Node& n, int clip, const Rect& box);
+  void Add(const Node& n, int clip);
 
   const Scene* scene_ = nullptr;
   std::uint64_t version_ = 0;

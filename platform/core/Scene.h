@@ -57,8 +57,9 @@ class Scene {
   void Refresh() const;
   // Walks so far (tests count them).
   std::uint64_t walks() const { return walks_; }
-  // The current placement's number: new with every walk, never that of
-  // another scene of this process (what is drawn from it is kept by it).
+  // The current placement's number: new with every walk and never that of
+  // another scene of this process, so that what is worked out from a
+  // placement (a draw list) can be kept until it changes.
   std::uint64_t version() const { Refresh(); return version_; }
 
   // Every shown object, drawing order (parents before children, later siblings on top).
