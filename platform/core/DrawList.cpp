@@ -73,34 +73,28 @@ bool DrawList::Update(const Scene* scene) {
 
 void DrawList::Add(const Node& n, int clip) {
   const Drawable& d = n.drawable;
-  DrawItem& item = items_.emplace_back();
-  item.kind = KindOf(d.shape);
-  item.node = &n;
-  item.world = n.world;
-  item.local = LocalRect(n);
-  item.clip = clip;
-  item.alpha = n.worldAlpha;
-  item.fill = d.fill;
-  item.stroke = d.stroke;
-  item.strokeWidth = d.strokeWidth;
-  item.radius = d.radius;
-  switch (item.kind) {
+  const DrawItem::Kind kind = KindOf(d.shape);
+  std::uint32_t first = 0, count = 0, index = 0;
+  switch (kind) {
     case DrawItem::Kind::Polygon:
     case DrawItem::Kind::Line:
-      item.first = static_cast<std::uint32_t>(points_.size());
-      item.count = static_cast<std::uint32_t>(d.points.size());
+      first = static_cast<std::uint32_t>(points_.size());
+      count = static_cast<std::uint32_t>(d.points.size());
       points_.insert(points_.end(), d.points.begin(), d.points.end());
       break;
     case DrawItem::Kind::Text:
-      item.index = static_cast<std::uint32_t>(texts_.size());
+      index = static_cast<std::uint32_t>(texts_.size());
       texts_.push_back({d.text, d.fontSize, d.textColor, d.align, d.valign, d.wrap && n.size.x > 0 ? n.size.x : 0, d.bold});
       break;
     case DrawItem::Kind::Image:
-      item.index = static_cast<std::uint32_t>(images_.size());
+      index = static_cast<std::uint32_t>(images_.size());
       images_.push_back(d.image);
       break;
     default: break;
   }
+  // Made in place: a scene in motion makes a thousand of these a frame.
+  items_.emplace_back(kind, &n, n.world, LocalRect(n), clip, n.worldAlpha, d.fill, d.stroke, d.strokeWidth, d.radius, first,
+                      count, index);
 }
 
 const DrawItem* DrawList::Find(const Node& node) const {

@@ -239,6 +239,10 @@ void Raster::Triangles(const Affine& m, const Vec2* pts, std::size_t count, cons
   }
 }
 
+void Raster::Triangles(const Affine& m, const std::vector<Vec2>& pts, const std::vector<int>& indices, Color c) {
+  Triangles(m, pts.data(), pts.size(), indices, c);
+}
+
 void Raster::Band(const Affine& m, float x0, float y0, float x1, float y1, Color c) {
   if (c.a == 0 || x1 <= x0 || y1 <= y0) return;
   Vec2 p0 = m.Apply({x0, y0}), p1 = m.Apply({x1, y1});
@@ -412,72 +416,9 @@ void Raster::Cull() {
 void Raster::AddShape(const DrawList& list, const DrawItem& item, const Affine& m) {
   const Color fill = WithAlpha(item.fill, item.alpha);
   const Color stroke = WithAlpha(item.stroke, item.alpha);
-  const float ppu = PixelsPerUnit(m);
-  auto geometry = [&](const std::vector<Vec2>& pts, const std::vector<int>& idx, Color c) {
-    Triangles(m, pts.data(), pts.size(), idx, c);
-  };
-  const float x0 = item.local.left, y0 = item.local.bottom, x1 = item.local.right, y1 = item.local.top;
-  const float w = x1 - x0, h = y1 - y0;
-  const float sw = std::min(item.strokeWidth, std::min(w, h) / 2);
-
   switch (item.kind) {
-    case DrawItem::Kind::Rect: {
-      if (w <= 0 || h <= 0) return;
-      const bool hasStroke = item.strokeWidth > 0 && stroke.a > 0;
-      const float r = std::clamp(item.radius, 0.0f, std::min(w, h) / 2);
-      // Axis-aligned, a rectangle is drawn as pixel rectangles: a software
-      // renderer fills them far faster than triangles.
-      if (m.AxisAligned() && r > 0) {
-        Spans(m, x0, y0, x1, y1, r, r, hasStroke ? sw : 0, fill, stroke);
-        return;
-      }
-      if (m.AxisAligned()) {
-        const float in = hasStroke ? sw : 0;
-        Band(m, x0 + in, y0 + in, x1 - in, y1 - in, fill);
-        if (!hasStroke) return;
-        Band(m, x0, y1 - sw, x1, y1, stroke);
-        Band(m, x0, y0, x1, y0 + sw, stroke);
-        Band(m, x0, y0 + sw, x0 + sw, y1 - sw, stroke);
-        Band(m, x1 - sw, y0 + sw, x1, y1 - sw, stroke);
-        return;
-      }
-      int seg = r > 0 ? CornerSegments(r * ppu) : 1;
-      const Vec2 centre{(x0 + x1) / 2, (y0 + y1) / 2};
-      auto outer = geom::RoundedRect(x0, y0, x1, y1, r, seg);
-      if (hasStroke) {
-        auto inner = geom::RoundedRect(x0 + sw, y0 + sw, x1 - sw, y1 - sw, std::max(r - sw, 0.0f), seg);
-        std::vector<Vec2> pts;
-        std::vector<int> idx;
-        Ring(outer, inner, pts, idx);
-        geometry(inner, CentreFan(inner, centre), fill);
-        geometry(pts, idx, stroke);
-      } else {
-        geometry(outer, CentreFan(outer, centre), fill);
-      }
-      return;
-    }
-    case DrawItem::Kind::Ellipse: {
-      if (w <= 0 || h <= 0) return;
-      const bool hasStroke = item.strokeWidth > 0 && stroke.a > 0;
-      if (m.AxisAligned()) {
-        Spans(m, x0, y0, x1, y1, w / 2, h / 2, hasStroke ? sw : 0, fill, stroke);
-        return;
-      }
-      float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-      int count = EllipseSegments(w / 2 * ppu, h / 2 * ppu);
-      auto outer = geom::Ellipse(cx, cy, w / 2, h / 2, count);
-      if (hasStroke) {
-        auto inner = geom::Ellipse(cx, cy, w / 2 - sw, h / 2 - sw, count);
-        std::vector<Vec2> pts;
-        std::vector<int> idx;
-        Ring(outer, inner, pts, idx);
-        geometry(inner, CentreFan(inner, {cx, cy}), fill);
-        geometry(pts, idx, stroke);
-      } else {
-        geometry(outer, CentreFan(outer, {cx, cy}), fill);
-      }
-      return;
-    }
+    case DrawItem::Kind::Rect: AddRect(item, m, fill, stroke); return;
+    case DrawItem::Kind::Ellipse: AddEllipse(item, m, fill, stroke); return;
     case DrawItem::Kind::Polygon: {
       const auto points = list.Points(item);
       Triangles(m, points.data(), points.size(), geom::Triangulate(points), fill);
@@ -485,7 +426,7 @@ void Raster::AddShape(const DrawList& list, const DrawItem& item, const Affine& 
         std::vector<Vec2> pts;
         std::vector<int> idx;
         geom::Stroke(points, true, item.strokeWidth, pts, idx);
-        geometry(pts, idx, stroke);
+        Triangles(m, pts, idx, stroke);
       }
       return;
     }
@@ -493,11 +434,76 @@ void Raster::AddShape(const DrawList& list, const DrawItem& item, const Affine& 
       std::vector<Vec2> pts;
       std::vector<int> idx;
       geom::Stroke(list.Points(item), false, item.strokeWidth > 0 ? item.strokeWidth : 2.0f, pts, idx);
-      geometry(pts, idx, stroke.a > 0 ? stroke : fill);
+      Triangles(m, pts, idx, stroke.a > 0 ? stroke : fill);
       return;
     }
     default:
       return;
+  }
+}
+
+void Raster::AddRect(const DrawItem& item, const Affine& m, Color fill, Color stroke) {
+  const float x0 = item.local.left, y0 = item.local.bottom, x1 = item.local.right, y1 = item.local.top;
+  const float w = x1 - x0, h = y1 - y0;
+  const float sw = std::min(item.strokeWidth, std::min(w, h) / 2);
+  const float ppu = PixelsPerUnit(m);
+  if (w <= 0 || h <= 0) return;
+  const bool hasStroke = item.strokeWidth > 0 && stroke.a > 0;
+  const float r = std::clamp(item.radius, 0.0f, std::min(w, h) / 2);
+  // Axis-aligned, a rectangle is drawn as pixel rectangles: a software
+  // renderer fills them far faster than triangles.
+  if (m.AxisAligned() && r > 0) {
+    Spans(m, x0, y0, x1, y1, r, r, hasStroke ? sw : 0, fill, stroke);
+    return;
+  }
+  if (m.AxisAligned()) {
+    const float in = hasStroke ? sw : 0;
+    Band(m, x0 + in, y0 + in, x1 - in, y1 - in, fill);
+    if (!hasStroke) return;
+    Band(m, x0, y1 - sw, x1, y1, stroke);
+    Band(m, x0, y0, x1, y0 + sw, stroke);
+    Band(m, x0, y0 + sw, x0 + sw, y1 - sw, stroke);
+    Band(m, x1 - sw, y0 + sw, x1, y1 - sw, stroke);
+    return;
+  }
+  int seg = r > 0 ? CornerSegments(r * ppu) : 1;
+  const Vec2 centre{(x0 + x1) / 2, (y0 + y1) / 2};
+  auto outer = geom::RoundedRect(x0, y0, x1, y1, r, seg);
+  if (hasStroke) {
+    auto inner = geom::RoundedRect(x0 + sw, y0 + sw, x1 - sw, y1 - sw, std::max(r - sw, 0.0f), seg);
+    std::vector<Vec2> pts;
+    std::vector<int> idx;
+    Ring(outer, inner, pts, idx);
+    Triangles(m, inner, CentreFan(inner, centre), fill);
+    Triangles(m, pts, idx, stroke);
+  } else {
+    Triangles(m, outer, CentreFan(outer, centre), fill);
+  }
+}
+
+void Raster::AddEllipse(const DrawItem& item, const Affine& m, Color fill, Color stroke) {
+  const float x0 = item.local.left, y0 = item.local.bottom, x1 = item.local.right, y1 = item.local.top;
+  const float w = x1 - x0, h = y1 - y0;
+  const float sw = std::min(item.strokeWidth, std::min(w, h) / 2);
+  const float ppu = PixelsPerUnit(m);
+  if (w <= 0 || h <= 0) return;
+  const bool hasStroke = item.strokeWidth > 0 && stroke.a > 0;
+  if (m.AxisAligned()) {
+    Spans(m, x0, y0, x1, y1, w / 2, h / 2, hasStroke ? sw : 0, fill, stroke);
+    return;
+  }
+  float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  int count = EllipseSegments(w / 2 * ppu, h / 2 * ppu);
+  auto outer = geom::Ellipse(cx, cy, w / 2, h / 2, count);
+  if (hasStroke) {
+    auto inner = geom::Ellipse(cx, cy, w / 2 - sw, h / 2 - sw, count);
+    std::vector<Vec2> pts;
+    std::vector<int> idx;
+    Ring(outer, inner, pts, idx);
+    Triangles(m, inner, CentreFan(inner, {cx, cy}), fill);
+    Triangles(m, pts, idx, stroke);
+  } else {
+    Triangles(m, outer, CentreFan(outer, {cx, cy}), fill);
   }
 }
 

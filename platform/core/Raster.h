@@ -104,6 +104,8 @@ class Raster {
   void Build(const DrawList& list, Textures& textures);
   bool Visible(const DrawList& list, const DrawItem& item, const Affine& m) const;
   void AddShape(const DrawList& list, const DrawItem& item, const Affine& m);
+  void AddRect(const DrawItem& item, const Affine& m, Color fill, Color stroke);
+  void AddEllipse(const DrawItem& item, const Affine& m, Color fill, Color stroke);
   void AddText(const DrawList& list, const DrawItem& item, const Affine& m, Textures& textures);
   void AddImage(const DrawList& list, const DrawItem& item, const Affine& m, Textures& textures);
   void AddPicture(void* t, const Affine& m, float x0, float yTop, float w, float h, Color mod);
@@ -117,6 +119,7 @@ class Raster {
   void Fill(const std::vector<PixelRect>& rects, Color c);
   // Triangles of local points (`count` of them from `pts`), through `m`.
   void Triangles(const Affine& m, const Vec2* pts, std::size_t count, const std::vector<int>& indices, Color c);
+  void Triangles(const Affine& m, const std::vector<Vec2>& pts, const std::vector<int>& indices, Color c);
   // Adds an op that can change no pixel outside `reach`, in the current clip.
   void Record(Op op, PixelRect reach);
   void Cull();
