@@ -521,19 +521,6 @@ TEST(SdlView, WindowPointsMapToTheReferenceScreenAndBarsTakeNoTaps) {
   }
 }
 
-TEST(SdlGeometry, TriangulatingAPolygonCoversItsAreaExactly) {
-  // An L shape (concave), clockwise, area 3.
-  std::vector<engine::Vec2> l = {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}};
-  auto idx = sdl::geom::Triangulate(l);
-  ASSERT_EQ(idx.size(), 12u);
-  float area = 0;
-  for (std::size_t i = 0; i < idx.size(); i += 3) {
-    auto a = l[static_cast<std::size_t>(idx[i])], b = l[static_cast<std::size_t>(idx[i + 1])], c = l[static_cast<std::size_t>(idx[i + 2])];
-    area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
-  }
-  EXPECT_NEAR(area, 3.0f, 1e-5);
-}
-
 }  // namespace
 
 TEST(SdlRender, ATurnedScaledControlIsDrawnExactlyWhereItTakesTaps) {

@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -140,6 +141,8 @@ void Scene::Refresh() const {
   if (!stale_) return;
   stale_ = false;
   ++walks_;
+  static std::atomic<std::uint64_t> versions{0};
+  version_ = ++versions;
   shown_.clear();
   playing_.clear();
   if (root && root->active) Place(*root, Affine{}, 1.0f, -1, kEverywhere);

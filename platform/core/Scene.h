@@ -57,6 +57,10 @@ class Scene {
   void Refresh() const;
   // Walks so far (tests count them).
   std::uint64_t walks() const { return walks_; }
+  // The current placement's number: new with every walk and never that of
+  // another scene of this process, so that what is worked out from a
+  // placement (a draw list) can be kept until it changes.
+  std::uint64_t version() const { Refresh(); return version_; }
 
   // Every shown object, drawing order (parents before children, later siblings on top).
   const std::vector<Placed>& Shown() const;
@@ -104,6 +108,7 @@ class Scene {
 
   mutable bool stale_ = true;
   mutable std::uint64_t walks_ = 0;
+  mutable std::uint64_t version_ = 0;
   mutable std::vector<Placed> shown_;
   mutable std::vector<Node*> playing_;
 };

@@ -1,0 +1,110 @@
+#include "platform/core/DrawList.h"
+
+namespace engine {
+
+namespace {
+
+constexpr Rect kCanvas{-kCanvasWidth / 2, -kCanvasHeight / 2, kCanvasWidth / 2, kCanvasHeight / 2};
+
+// Whether the drawable can paint anything at all.
+bool Draws(const Node& n) {
+  const Drawable& d = n.drawable;
+  switch (d.shape) {
+    case Shape::Rect:
+    case Shape::Ellipse: return n.size.x > 0 && n.size.y > 0;
+    case Shape::Polygon:
+    case Shape::Line: return !d.points.empty();
+    case Shape::Text: return !d.text.empty();
+    case Shape::Image: return !d.image.empty() && n.size.x > 0 && n.size.y > 0;
+    default: return false;
+  }
+}
+
+DrawItem::Kind KindOf(Shape s) {
+  switch (s) {
+    case Shape::Ellipse: return DrawItem::Kind::Ellipse;
+    case Shape::Polygon: return DrawItem::Kind::Polygon;
+    case Shape::Line: return DrawItem::Kind::Line;
+    case Shape::Image: return DrawItem::Kind::Image;
+    case Shape::Text: return DrawItem::Kind::Text;
+    default: return DrawItem::Kind::Rect;
+  }
+}
+
+}  // namespace
+
+bool DrawList::Update(const Scene* scene) {
+  if (!scene || !scene->root) {
+    if (!scene_ && generation_ > 0) return false;
+    scene_ = nullptr;
+    items_.clear();
+    clips_.clear();
+    points_.clear();
+    texts_.clear();
+    images_.clear();
+    ++generation_;
+    return true;
+  }
+  if (scene->version() == version_ && scene == scene_) return false;
+  scene_ = scene;
+  version_ = scene->version();
+  ++generation_;
+  items_.clear();
+  clips_.clear();
+  points_.clear();
+  texts_.clear();
+  images_.clear();
+  // The scene's own placement, as hit-testing sees it: each mask becomes a
+  // clip before the objects it clips.
+  const std::vector<Placed>& shown = scene->Shown();
+  maskOf_.assign(shown.size(), -1);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Placed& p = shown[i];
+    const Node& n = *p.node;
+    const int clip = p.clipBy < 0 ? -1 : maskOf_[static_cast<std::size_t>(p.clipBy)];
+    if (n.mask && n.hasSize) {
+      clips_.push_back({n.world, LocalRect(n), clip, p.clip.Intersect(scene->WorldRect(n))});
+      maskOf_[i] = static_cast<int>(clips_.size()) - 1;
+    }
+    if (n.worldAlpha > 0 && Draws(n)) Add(n, clip);
+  }
+  return true;
+}
+
+void DrawList::Add(const Node& n, int clip) {
+  const Drawable& d = n.drawable;
+  const DrawItem::Kind kind = KindOf(d.shape);
+  std::uint32_t first = 0, count = 0, index = 0;
+  switch (kind) {
+    case DrawItem::Kind::Polygon:
+    case DrawItem::Kind::Line:
+      first = static_cast<std::uint32_t>(points_.size());
+      count = static_cast<std::uint32_t>(d.points.size());
+      points_.insert(points_.end(), d.points.begin(), d.points.end());
+      break;
+    case DrawItem::Kind::Text:
+      index = static_cast<std::uint32_t>(texts_.size());
+      texts_.push_back({d.text, d.fontSize, d.textColor, d.align, d.valign, d.wrap && n.size.x > 0 ? n.size.x : 0, d.bold});
+      break;
+    case DrawItem::Kind::Image:
+      index = static_cast<std::uint32_t>(images_.size());
+      images_.push_back(d.image);
+      break;
+    default: break;
+  }
+  // Made in place: a scene in motion makes a thousand of these a frame.
+  items_.emplace_back(kind, &n, n.world, LocalRect(n), clip, n.worldAlpha, d.fill, d.stroke, d.strokeWidth, d.radius, first,
+                      count, index);
+}
+
+const DrawItem* DrawList::Find(const Node& node) const {
+  for (const DrawItem& item : items_)
+    if (item.node == &node) return &item;
+  return nullptr;
+}
+
+Rect DrawList::ClipBox(const DrawItem& item) const {
+  return item.clip < 0 ? kCanvas : kCanvas.Intersect(clips_[static_cast<std::size_t>(item.clip)].box);
+}
+
+}  // namespace engine
