@@ -14,7 +14,7 @@ function(escape_web_node_targets dir)
     if(type STREQUAL "EXECUTABLE" AND NOT t STREQUAL "escape-room-window")
       # Node 20's fetch cannot load a local file: compile the wasm in line.
       target_link_options(${t} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0
-                                       -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=4MB)
+                                       -sALLOW_MEMORY_GROWTH=1)
     endif()
   endforeach()
 endfunction()
@@ -49,14 +49,16 @@ if(TARGET escape-room-window)
     # The desktop loop blocks in SDL_Delay and SDL_WaitEventTimeout; Asyncify
     # lets it yield to the browser.
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-    -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=4MB -sENVIRONMENT=web
+    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1 -lidbfs.js
-    "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
-    # SDL 2.26's JavaScript calls these; emscripten 3.1.6 leaves them out.
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
+    "-sEXPORTED_RUNTIME_METHODS=['FS','ENV']"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
     "SHELL:--preload-file ${ESCAPE_WEB_FONTS}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
     "SHELL:--preload-file ${ESCAPE_WEB_FONTS}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
+  # SDL 2.26's JavaScript calls these; emscripten 3.1.6 leaves them out.
+  # LINK_FLAGS is passed as written: target_link_options would escape the $.
+  set_property(TARGET escape-room-window APPEND_STRING PROPERTY LINK_FLAGS
+    " -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall")
   # The page and its script sit beside the program.
   add_custom_command(TARGET escape-room-window POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${ESCAPE_WEB_DIR}/)

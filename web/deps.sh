@@ -102,17 +102,21 @@ build_libsdl2() {
 build_libsdl2_ttf() {
   emcm "$1" "$2" -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF \
     -DSDL2TTF_INSTALL=ON
+  # The SDL satellites write a .pc file only for a shared build.
+  write_pc SDL2_ttf "${3%%+*}" "-lSDL2_ttf" "sdl2 freetype2" "-I\${includedir}/SDL2"
 }
 build_libsdl2_image() {
   emcm "$1" "$2" -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
     -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JXL=OFF \
     -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_BMP=ON
+  write_pc SDL2_image "${3%%+*}" "-lSDL2_image" "sdl2" "-I\${includedir}/SDL2"
 }
 build_libsdl2_mixer() {
   emcm "$1" "$2" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
     -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
     -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF \
     -DSDL2MIXER_WAVE=ON
+  write_pc SDL2_mixer "${3%%+*}" "-lSDL2_mixer" "sdl2" "-I\${includedir}/SDL2"
 }
 build_googletest() {
   emcm "$1" "$2" -Dgtest_disable_pthreads=ON -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON

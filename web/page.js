@@ -129,6 +129,8 @@
     canvas,
     arguments: args,
     preRun: [function () {
+      // The game asks for a display unless a video driver is named.
+      Module.ENV.SDL_VIDEODRIVER = 'emscripten';
       const FS = Module.FS;
       FS.mkdir(SAVE_DIR);
       FS.mount(FS.filesystems.IDBFS, {}, SAVE_DIR);
