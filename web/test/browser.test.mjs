@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import pixelmatch from 'pixelmatch';
-import { launchChromium, nativeBuild, root, webBuild } from './common.mjs';
+import { launchChromium, nativeBuild, webBuild } from './common.mjs';
 import { serve } from '../serve.mjs';
 
 const W = 450, H = 800;
@@ -88,19 +88,20 @@ function nativeTitle() {
 
 describe('the page', () => {
   test('draws the title as the native window does', async () => {
+    const native = await nativeTitle();
     const context = await browser.newContext({ viewport: { width: W, height: H }, deviceScaleFactor: 1 });
     const page = await open(context);
     await waitForTitle(page);
     // Past the fade-in, as the native screenshot is.
     await page.waitForTimeout(1000);
     const web = PNG.sync.read(await page.locator('#canvas').screenshot());
-    const native = await nativeTitle();
+    await context.close();
     assert.deepEqual([web.width, web.height], [native.width, native.height]);
     const diff = new PNG({ width: W, height: H });
     const differ = pixelmatch(web.data, native.data, diff.data, W, H, { threshold: 0.15 });
+    console.log(`title: ${differ} of ${W * H} pixels differ from the native window`);
     if (differ > 0) writeFileSync(join(work, 'title-diff.png'), PNG.sync.write(diff));
     assert.ok(differ < W * H * 0.01, `${differ} pixels differ (diff in ${work}/title-diff.png)`);
-    await context.close();
   });
 
   test('keeps the aspect in a wide window, letterboxed and sharp', async () => {
@@ -111,47 +112,57 @@ describe('the page', () => {
       const c = document.getElementById('canvas'), b = c.getBoundingClientRect();
       return { w: b.width, h: b.height, x: b.x, bw: c.width, bh: c.height };
     });
+    await context.close();
     assert.equal(r.h, 700);
     assert.ok(Math.abs(r.w - 700 * 720 / 1280) <= 1, `canvas ${r.w}x${r.h}`);
     assert.ok(Math.abs(r.x - (1200 - r.w) / 2) <= 1, 'canvas not centred');
     // The back buffer has the device's pixels, not the CSS ones.
     assert.ok(r.bh >= 1400 - 2, `back buffer ${r.bw}x${r.bh}`);
-    await context.close();
   });
 
   test('taps go from the title into the hub and a room; a reload keeps the progress', async () => {
     const context = await browser.newContext({ viewport: { width: W, height: H }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
-    const page = await open(context);
-    await waitForTitle(page);
-    await tap(page, 0, -270); // Start
-    await waitForLine(page, 'scene: Maine01');
-    await page.waitForTimeout(1500); // the blackout
-    await tap(page, 0, 65); // the red door
-    await waitForLine(page, 'log: Basho----11');
-    await tap(page, 0, 65, 'mouse'); // through it
-    const before = page.lines.length;
-    await page.waitForTimeout(500);
-    assert.ok(page.lines.slice(before - 1).some((l) => l.startsWith('log: ')), page.lines.join('\n'));
-    // The store's file, on IndexedDB once synced.
-    await page.waitForFunction((p) => { try { return Module.FS.readFile(p, { encoding: 'utf8' }).length > 0; } catch { return false; } }, PREFS);
-    const saved = await page.evaluate((p) => Module.FS.readFile(p, { encoding: 'utf8' }), PREFS);
-    await page.waitForFunction(() => window.escapeLastSync !== undefined);
-    await page.reload();
-    page.lines.length = 0;
-    await waitForTitle(page);
-    const back = await page.evaluate((p) => Module.FS.readFile(p, { encoding: 'utf8' }), PREFS);
-    assert.equal(back, saved);
-    await context.close();
+    try {
+      const page = await open(context);
+      await waitForTitle(page);
+      await tap(page, 0, -270); // Start
+      await waitForLine(page, 'scene: Maine01');
+      await waitForLine(page, 'log: HasamiToruSave0');
+      await page.waitForTimeout(1500); // the blackout
+      await tap(page, 90, -335); // the yellow wall
+      await waitForLine(page, 'log: Basho----3');
+      await tap(page, 0, 65, 'mouse'); // its door, by mouse
+      await waitForLine(page, 'log: YellowOpenCloseNo----1');
+      await tap(page, 0, 270); // into the room: the top of the cupboard
+      await waitForLine(page, 'log: Basho----31');
+      await tap(page, 0, 160); // the scissors
+      await waitForLine(page, 'log: HasamiToru1');
+      // Saved a quiet second later, then copied to IndexedDB.
+      await page.waitForFunction((p) => {
+        try { return Module.FS.readFile(p, { encoding: 'utf8' }).includes('HasamiToruSave=1') && window.escapeLastSync > 0; } catch { return false; }
+      }, PREFS, { timeout: 10_000 });
+      await page.waitForTimeout(200);
+      page.lines.length = 0;
+      await page.reload();
+      await waitForTitle(page);
+      await tap(page, 0, -270);
+      await waitForLine(page, 'log: HasamiToruSave1');
+    } finally {
+      await context.close();
+    }
   });
 
   test('a second tab says its progress is not kept', async () => {
     const context = await browser.newContext({ viewport: { width: W, height: H } });
-    const first = await open(context);
-    await waitForTitle(first);
-    const second = await open(context);
-    await waitForTitle(second);
-    assert.match(await second.locator('#notice').innerText(), /another tab/);
-    assert.equal(await first.locator('#notice').isVisible(), false);
-    await context.close();
+    try {
+      const first = await open(context);
+      await waitForTitle(first);
+      const second = await open(context);
+      await second.waitForFunction(() => window.escapeStarted !== undefined);
+      assert.match(await second.locator('#notice').innerText(), /another tab/);
+      assert.equal(await first.locator('#notice').isVisible(), false);
+    } finally {
+      await context.close();
+    }
   });
 });
