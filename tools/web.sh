@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the game for the browser and serves it on 127.0.0.1 (the address
-# is printed). With --test, runs the web tests instead of serving.
+# is printed). With --test, runs the web tests instead of serving; with
+# --bench, prints the web build's measures beside the native build's.
 # PORT sets the port (default 8080); JOBS the build's parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=serve
 case "${1:-}" in
   --test) mode=test ;;
+  --bench) mode=bench ;;
   "") ;;
-  *) echo "usage: tools/web.sh [--test]" >&2; exit 2 ;;
+  *) echo "usage: tools/web.sh [--test|--bench]" >&2; exit 2 ;;
 esac
 
 packages=(emscripten chromium fonts-dejavu-core fonttools dpkg-dev nodejs npm python3 cmake pkg-config)
@@ -30,12 +32,13 @@ web/deps.sh
 cmake --preset web >/dev/null
 cmake --build --preset web -j"${JOBS:-$(nproc)}" --target escape-room-window escape-room
 
-if [ "$mode" = test ]; then
+if [ "$mode" != serve ]; then
   # The harness compares with the native build.
   tools/setup.sh
   cmake --preset default >/dev/null
   cmake --build --preset default -j"${JOBS:-$(nproc)}" --target escape-room escape-room-window
   (cd web && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; })
+  [ "$mode" = bench ] && exec node web/bench.mjs
   exec node --test --test-concurrency=1 web/test/
 fi
 exec node web/serve.mjs build-web/web "${PORT:-8080}"
