@@ -21,6 +21,10 @@ endfunction()
 escape_web_node_targets(${CMAKE_SOURCE_DIR})
 if(ESCAPE_BUILD_TESTS)
   escape_web_node_targets(${CMAKE_SOURCE_DIR}/tests)
+  # It asks Linux itself (linux/fs.h); the test preset web leaves it out.
+  if(TARGET prefs_test)
+    set_target_properties(prefs_test PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endif()
 
 if(TARGET escape-room-window)

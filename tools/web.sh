@@ -39,6 +39,9 @@ if [ "$mode" != serve ]; then
   cmake --build --preset default -j"${JOBS:-$(nproc)}" --target escape-room escape-room-window
   (cd web && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; })
   [ "$mode" = bench ] && exec node web/bench.mjs
+  # The unit tests that need no process, thread or device, under node.
+  cmake --build --preset web -j"${JOBS:-$(nproc)}"
+  ctest --preset web
   exec node --test --test-concurrency=1 web/test/
 fi
 exec node web/serve.mjs build-web/web "${PORT:-8080}"
