@@ -120,7 +120,7 @@ describe('the page', () => {
     assert.ok(r.bh >= 1400 - 2, `back buffer ${r.bw}x${r.bh}`);
   });
 
-  test('taps go from the title into the hub and a room; a reload keeps the progress', async () => {
+  test('taps go from the title into the hub and a room, Escape is Back; a reload keeps the progress', async () => {
     const context = await browser.newContext({ viewport: { width: W, height: H }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
     try {
       const page = await open(context);
@@ -137,6 +137,8 @@ describe('the page', () => {
       await waitForLine(page, 'log: Basho----31');
       await tap(page, 0, 160); // the scissors
       await waitForLine(page, 'log: HasamiToru1');
+      await page.keyboard.press('Escape'); // Back, out of the close view
+      await waitForLine(page, 'log: YellowBasho0');
       // Saved a quiet second later, then copied to IndexedDB.
       await page.waitForFunction((p) => {
         try { return Module.FS.readFile(p, { encoding: 'utf8' }).includes('HasamiToruSave=1') && window.escapeLastSync > 0; } catch { return false; }
