@@ -13,11 +13,14 @@ case "${1:-}" in
   *) echo "usage: tools/web.sh [--test|--bench]" >&2; exit 2 ;;
 esac
 
-packages=(emscripten chromium fonts-dejavu-core fonttools dpkg-dev nodejs npm python3 cmake pkg-config)
+packages=(emscripten chromium fonts-dejavu-core fonttools dpkg-dev python3 cmake pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node may come from elsewhere than Debian (with its own npm): any will do.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   sudo=()
