@@ -11,15 +11,21 @@ prefix=$deps/prefix
 jobs=${JOBS:-$(nproc)}
 mkdir -p "$deps/apt/lists/partial" "$deps/apt/cache/archives/partial" "$deps/src" "$deps/stamps" "$prefix/lib/pkgconfig"
 
-# A private apt setup with deb-src lines (the main archive only: the
-# security archive's sources are not mirrored everywhere): the system's sources, lists and
-# lock stay untouched.
+# A private apt setup with deb-src lines for the Debian archives the system
+# already uses (from apt's own policy), so that the system's sources, lists
+# and lock stay untouched. The security archive's sources are not mirrored
+# everywhere; the main archive's versions build the same libraries.
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-cat >"$deps/apt/sources.list" <<SRC
-deb-src [signed-by=$keyring] http://deb.debian.org/debian $codename main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian $codename-updates main
-SRC
+apt-cache policy |
+  awk '/^ *[0-9]+ [a-z]+:\/\// { uri = $2; split($3, a, "/"); suite = a[1]; comp = a[2]; next }
+       /release / && /o=Debian,/ && uri != "" && suite !~ /-security$/ { print uri, suite, comp; uri = "" }' |
+  sort -u | while read -r uri suite comp; do
+    echo "deb-src [signed-by=$keyring] $uri $suite $comp"
+  done >"$deps/apt/sources.list"
+if [ ! -s "$deps/apt/sources.list" ]; then
+  echo "web deps: apt knows no Debian archive to take sources from (run apt-get update)" >&2
+  exit 1
+fi
 cat >"$deps/apt/apt.conf" <<CONF
 Dir::Etc::SourceList "$deps/apt/sources.list";
 Dir::Etc::SourceParts "$deps/apt/none";
