@@ -126,8 +126,13 @@ int DesktopApp::Init() {
     if (PersonWatching()) {
       std::string text = session_->opened();
       if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, options_.settings.Get("name", "Escape Room").c_str(), text.c_str(),
-                               nullptr);
+      // Through the display's own driver: without it SDL tries helper programs first.
+      if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, options_.settings.Get("name", "Escape Room").c_str(),
+                                   text.c_str(), nullptr) != 0)
+        std::cerr << "escape-room: cannot show a dialog: " << SDL_GetError() << "\n";
+      if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     return 2;
   }
