@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,7 @@ TEST_F(BadInput, TheCommandLineRefusesWhatWouldDoHarmOrIsMistyped) {
 TEST_F(BadInput, EachBadCommandLineSaysExactlyWhatIsWrong) {
   fs::create_directory(dir_ / "folder");
   std::ofstream(dir_ / "shot.png") << "mine";
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
   const std::string d = dir_.string(), ok = d + "/ok.script", prefs = d + "/prefs.txt";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--screenshot", d + "/s.png", "--after", "nan"}, "--after is a number of seconds from 0 to 3600, got 'nan'"},
@@ -148,6 +150,8 @@ TEST_F(BadInput, EachBadCommandLineSaysExactlyWhatIsWrong) {
        "the setting platform is given twice"},
       {{"--screenshot", d + "/shot.png"}, "--screenshot " + d + "/shot.png: the file exists; add --force to replace it"},
       {{"--screenshot", d + "/folder"}, "cannot write --screenshot " + d + "/folder: it is a folder, not a file"},
+      {{"--screenshot", d + "/fifo", "--force"}, "cannot write --screenshot " + d + "/fifo: it is a pipe, not a file"},
+      {{"--headless", "--script", d + "/fifo"}, "cannot read script '" + d + "/fifo': it is a pipe, not a file"},
   };
   for (const auto& [args, says] : cases) {
     Ran r = RunBinary(args, dir_);
@@ -159,7 +163,7 @@ TEST_F(BadInput, EachBadCommandLineSaysExactlyWhatIsWrong) {
   EXPECT_EQ(ReadFile(dir_ / "shot.png"), "mine");
   std::set<std::string> names;
   for (auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"folder", "shot.png", "ok.script", "out.txt", "err.txt"}));
+  EXPECT_EQ(names, (std::set<std::string>{"folder", "fifo", "shot.png", "ok.script", "out.txt", "err.txt"}));
 }
 
 TEST(SettingsCheck, EachErrorNamesWhereTheSettingWasSet) {

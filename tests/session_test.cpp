@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/ads/AdNetwork.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/session/Session.h"
+#include "platform/session/Transcript.h"
 #include "tests/support/Probe.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +192,23 @@ TEST(Refusal, ARefusedStoreGetsNoEngine) {
   second.ShutDown();
   EXPECT_FALSE(fs::exists(dir / "prefs.txt"));
   fs::remove_all(dir);
+}
+
+// On the terminal every warning carries the program's name; a content
+// error keeps its FILE:LINE at the start.
+TEST(TranscriptTest, WarningsOnStandardErrorCarryTheProgramsName) {
+  std::ostringstream out, err;
+  std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
+  engine::Transcript t(out);
+  t.OnWarning("warning: Invoke(\"X\") on A@/b: A has no such handler");
+  t.OnWarning("escape-room: warning: saving progress failed: full");
+  t.OnWarning("scenes/T.yaml:3: error: unknown key 'x'");
+  std::cerr.rdbuf(saved);
+  EXPECT_EQ(err.str(),
+            "escape-room: warning: Invoke(\"X\") on A@/b: A has no such handler\n"
+            "escape-room: warning: saving progress failed: full\n"
+            "scenes/T.yaml:3: error: unknown key 'x'\n");
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace
