@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,52 @@ TEST_F(BadInput, TheCommandLineRefusesWhatWouldDoHarmOrIsMistyped) {
                       "--set", "autosave_seconds=2", "--set", "muted=yes", "--window", "450x800"},
                      dir_);
   EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+// Options that cannot mean what they say: each gives exactly its message
+// (then the usage) and exit 2, before any file is touched.
+TEST_F(BadInput, EachBadCommandLineSaysExactlyWhatIsWrong) {
+  fs::create_directory(dir_ / "folder");
+  std::ofstream(dir_ / "shot.png") << "mine";
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  const std::string d = dir_.string(), ok = d + "/ok.script", prefs = d + "/prefs.txt";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--screenshot", d + "/s.png", "--after", "nan"}, "--after is a number of seconds from 0 to 3600, got 'nan'"},
+      {{"--screenshot", d + "/s.png", "--after", "1e300"}, "--after is a number of seconds from 0 to 3600, got '1e300'"},
+      {{"--screenshot", d + "/s.png", "--after", "3600.5"}, "--after is a number of seconds from 0 to 3600, got '3600.5'"},
+      {{"--screenshot", d + "/s.png", "--after", "-1"}, "--after is a number of seconds from 0 to 3600, got '-1'"},
+      {{"--headless", "--script", d + "/folder"}, "cannot read script '" + d + "/folder': it is a folder, not a file"},
+      {{"--headless", "--script", d + "/none"}, "cannot read script '" + d + "/none': No such file or directory"},
+      {{"--script", d + "/folder"}, "cannot read script '" + d + "/folder': it is a folder, not a file"},
+      {{"--headless", "--script", ok, "--record", d + "/r.script"},
+       "--record records the window's input; it does nothing with --headless"},
+      {{"--headless", "--script", ok, "--screenshot", d + "/s.png"},
+       "--screenshot takes a picture of the window; it does nothing with --headless"},
+      {{"--after", "1"}, "--after says when --screenshot is taken; it does nothing without it"},
+      {{"--headless", "--script", ok, "--force"},
+       "--force lets --record or --screenshot replace a file; it does nothing without them"},
+      {{"--headless", "--script", ok, "--prefs", prefs, "--prefs", d + "/other.txt"}, "--prefs is given twice"},
+      {{"--headless", "--headless", "--script", ok}, "--headless is given twice"},
+      {{"--headless", "--script", ok, "--script", ok}, "--script is given twice"},
+      {{"--headless", "--script", ok, "--set", "volume=10", "--set", "volume=20"}, "the setting volume is given twice"},
+      {{"--headless", "--script", ok, "--platform", "android", "--set", "platform=desktop"},
+       "the setting platform is given twice"},
+      {{"--screenshot", d + "/shot.png"}, "--screenshot " + d + "/shot.png: the file exists; add --force to replace it"},
+      {{"--screenshot", d + "/folder"}, "cannot write --screenshot " + d + "/folder: it is a folder, not a file"},
+      {{"--screenshot", d + "/fifo", "--force"}, "cannot write --screenshot " + d + "/fifo: it is a pipe, not a file"},
+      {{"--headless", "--script", d + "/fifo"}, "cannot read script '" + d + "/fifo': it is a pipe, not a file"},
+  };
+  for (const auto& [args, says] : cases) {
+    Ran r = RunBinary(args, dir_);
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(r.status, 2) << testing::PrintToString(args) << "\n" << r.err;
+    EXPECT_EQ(first, "escape-room: " + says) << testing::PrintToString(args);
+    EXPECT_NE(r.err.find("usage: escape-room"), std::string::npos) << testing::PrintToString(args);
+  }
+  EXPECT_EQ(ReadFile(dir_ / "shot.png"), "mine");
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"folder", "fifo", "shot.png", "ok.script", "out.txt", "err.txt"}));
 }
 
 TEST(SettingsCheck, EachErrorNamesWhereTheSettingWasSet) {

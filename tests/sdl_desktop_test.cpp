@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -203,7 +204,7 @@ struct Ran {
 // Runs the game's binary with extra environment settings ("NAME=VALUE", or
 // "-NAME" to remove one), waiting at most `limit`.
 Ran RunBinary(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir,
-              std::chrono::milliseconds termAfter = std::chrono::milliseconds(0)) {
+              std::chrono::milliseconds termAfter = std::chrono::milliseconds(0), int signal = SIGTERM) {
   fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
   pid_t pid = fork();
   if (pid == 0) {
@@ -220,7 +221,7 @@ Ran RunBinary(const std::vector<std::string>& args, const std::vector<std::strin
   }
   if (termAfter.count() > 0) {
     std::this_thread::sleep_for(termAfter);
-    kill(pid, SIGTERM);
+    kill(pid, signal);
   }
   Ran r;
   int st = 0;
@@ -368,13 +369,39 @@ TEST_F(SdlDesktop, SigtermFlushesTheStoreAndExits0) {
   fs::path content = PlainContent(dir);
   std::ofstream(dir / "long.script") << "scene Opening\nprefs set TermKey 7\nwait 120\n";
   fs::path prefs = dir / "p.txt";
-  Ran r = RunBinary({"--content", content.string(), "--prefs", prefs.string(), "--window", "180x320", "--script",
-                     (dir / "long.script").string()},
-                    {"SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software"}, dir, std::chrono::milliseconds(1500));
-  EXPECT_EQ(r.status, 0) << r.err;
-  engine::FilePrefsStore store(prefs.string());
-  EXPECT_EQ(store.Open(), "");
-  EXPECT_EQ(store.Get("TermKey"), 7);
+  // SIGINT and SIGHUP close the game just as SIGTERM does.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove(prefs);
+    Ran r = RunBinary({"--content", content.string(), "--prefs", prefs.string(), "--window", "180x320", "--script",
+                       (dir / "long.script").string()},
+                      {"SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software"}, dir, std::chrono::milliseconds(1500),
+                      signal);
+    EXPECT_EQ(r.status, 0) << r.err;
+    engine::FilePrefsStore store(prefs.string());
+    EXPECT_EQ(store.Open(), "");
+    EXPECT_EQ(store.Get("TermKey"), 7);
+  }
+}
+
+// A store another game plays: the window says so (only on standard error
+// under a test) and exits 2 before any window, the store untouched.
+TEST_F(SdlDesktop, AStoreAnotherGamePlaysEndsTheGameBeforeTheTitle) {
+  fs::path content = PlainContent(dir);
+  fs::path prefs = dir / "p.txt";
+  std::ofstream(prefs) << "# escape-room saved progress (format 2)\nHasamiToruSave=1\n# end 1\n";
+  engine::FilePrefsStore first(prefs.string());
+  ASSERT_EQ(first.Open(), "");
+  for (bool fresh : {false, true}) {
+    std::vector<std::string> args = {"--content", content.string(), "--prefs", prefs.string(), "--window", "180x320"};
+    if (fresh) args.push_back("--fresh-prefs");
+    Ran r = RunBinary(args, {"SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software"}, dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "escape-room: saved progress " + prefs.string() +
+                         " is being played by another game; only one game at a time can play it\n");
+    EXPECT_EQ(r.out, "") << "no title";
+    EXPECT_EQ(first.ReadDisk(), (std::map<std::string, std::int32_t>{{"HasamiToruSave", 1}}));
+  }
 }
 
 }  // namespace

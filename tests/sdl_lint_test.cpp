@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/sdl/Fonts.h"
+#include "platform/sdl/Notices.h"
 #include "tests/support/Player.h"
 #include "tests/support/Replay.h"
 #include "tests/support/TestSupport.h"
@@ -250,6 +251,63 @@ TEST(SdlLint, NoTextOverlapsAnotherTextOrAControlThroughTheWalkthrough) {
   ASSERT_EQ(error, "");
   EXPECT_GT(states, 100);
   for (const auto& [pair, message] : found) ADD_FAILURE() << message;
+  std::filesystem::remove(prefs);
+}
+
+// The texts that tell the save state fit their boxes in both wordings.
+TEST(SdlLint, TheSaveStateFitsItsBoxSavedOrNot) {
+  TextSizes sizes;
+  ASSERT_TRUE(sizes.ok()) << sizes.error();
+  testing_support::TestGame game;
+  game.LoadShipped("Maine01");
+  ASSERT_NE(game.engine->scene(), nullptr);
+  int checked = 0;
+  game.engine->scene()->ForEach([&](engine::Node& n) {
+    const std::string saved = "Your progress is saved.";
+    const std::size_t at = n.drawable.text.find(saved);
+    if (n.drawable.shape != engine::Shape::Text || at == std::string::npos) return;
+    engine::Node unsaved;
+    unsaved.drawable = n.drawable;
+    unsaved.size = n.size;
+    unsaved.drawable.text.replace(at, saved.size(), "Your progress could not be saved.");
+    for (const engine::Node* t : {static_cast<const engine::Node*>(&n), static_cast<const engine::Node*>(&unsaved)}) {
+      const auto [w, h] = sizes.Of(*t);
+      EXPECT_LE(w, n.size.x + 1) << n.Path() << " \"" << t->drawable.text << "\"";
+      EXPECT_LE(h, n.size.y + 1) << n.Path() << " \"" << t->drawable.text << "\"";
+    }
+    ++checked;
+  });
+  EXPECT_EQ(checked, 2) << "the menu's line and the quit question";
+}
+
+// The window's notice area lies where no control within reach is, in every
+// state of the walkthrough (the menu icon included, drawn or reachable).
+TEST(SdlLint, TheNoticeAreaCoversNoControlThroughTheWalkthrough) {
+  const engine::Rect area{sdl::Notices::kLeft, sdl::Notices::kBottom, sdl::Notices::kRight, sdl::Notices::kTop};
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("escape-noticelint-" + std::to_string(::getpid()) + ".prefs")).string();
+  testing_support::Player p(prefs);
+  std::map<std::string, std::string> found;  // control -> the first line that shows it under the area
+  int states = 0, looked = 0;
+  const std::string error = testing_support::Replay(
+      p, std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script", [&](const testing_support::ReplayStep& step) {
+        step.act();
+        const engine::Scene* s = p.scene();
+        if (!s || p.quit()) return;
+        ++states;
+        std::vector<engine::Node*> controls = p.Reachable();
+        if (engine::Node* icon = p.scene()->Find("/menu/icon"); icon && s->IsShown(*icon)) controls.push_back(icon);
+        for (const engine::Node* c : controls) {
+          ++looked;
+          const engine::Rect rect = s->WorldRect(*c).Intersect(s->ClipRect(*c));
+          if (!rect.Empty() && !area.Intersect(rect).Empty())
+            found.emplace(c->Path(), "walkthrough.script:" + std::to_string(step.line));
+        }
+      });
+  ASSERT_EQ(error, "");
+  EXPECT_GT(states, 100);
+  EXPECT_GT(looked, states) << "controls were looked at";
+  for (const auto& [control, when] : found) ADD_FAILURE() << when << ": the notice area covers " << control;
   std::filesystem::remove(prefs);
 }
 

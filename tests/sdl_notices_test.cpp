@@ -3,7 +3,10 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -79,6 +82,46 @@ TEST_F(NoticeArea, TheSoundStateShowsForASecondAndADamagedStoreForAWhile) {
   EXPECT_EQ(n.Lines(21), Lines{});
   n.SoundChanged(false, 0.7f, 30);
   EXPECT_EQ(n.Lines(30), Lines{"Sound on, volume 70%"});
+}
+
+// What the store tells after the area was attached shows when it comes: a
+// value rejected at the restore, a copy aside that succeeded on a retry.
+TEST_F(NoticeArea, AStoreNoticeThatComesLaterShowsForAWhile) {
+  const std::string header = "# escape-room saved progress (format 2)\n";
+  std::ofstream(dir / "prefs.txt") << header << "K=5\n# end 1\n";
+  engine::Observer quiet;
+  {
+    engine::Session session(engine::Settings(), (dir / "prefs.txt").string(), quiet, 0);
+    sdl::Notices n;
+    n.Attach(session, 0);
+    EXPECT_EQ(n.Lines(0), Lines{});
+    EXPECT_NE(session.store().Reject("K", 0), "");
+    EXPECT_TRUE(n.Update(1));
+    ASSERT_EQ(n.Lines(1).size(), 1u);
+    EXPECT_EQ(n.Lines(1)[0].rfind("Some saved progress could not be read; a copy was kept as ", 0), 0u) << n.Lines(1)[0];
+    EXPECT_EQ(n.Lines(1 + sdl::Notices::kOpenSeconds), Lines{}) << "for a while, from when it came";
+    EXPECT_FALSE(n.Update(2)) << "told once";
+  }
+  // No file can grow: the copy aside fails at the start, then succeeds.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "prefs.txt") << header << "K=oops\n";
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ::setrlimit(RLIMIT_FSIZE, &none);
+  engine::Session session(engine::Settings(), (dir / "prefs.txt").string(), quiet, 0);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, handler);
+  sdl::Notices n;
+  n.Attach(session, 0);
+  EXPECT_EQ(n.Lines(0), Lines{"Some saved progress could not be read, and progress will not be saved"});
+  EXPECT_EQ(session.FlushNow(), "");
+  EXPECT_TRUE(n.Update(10));
+  ASSERT_EQ(n.Lines(10).size(), 1u);
+  EXPECT_EQ(n.Lines(10)[0].rfind("Some saved progress could not be read; a copy was kept as ", 0), 0u) << n.Lines(10)[0];
 }
 
 // In a real window the key changes what is on screen, with no audio device.

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/ads/AdNetwork.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/session/Session.h"
+#include "platform/session/Transcript.h"
 #include "tests/support/Probe.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +141,74 @@ TEST_F(SessionTest, AnAutosaveThatFailsIsReportedThroughTheObserver) {
   session.Tick(1);
   ASSERT_EQ(heard.warnings.size(), 1u);
   EXPECT_EQ(heard.warnings[0].rfind("escape-room: warning: saving progress failed: ", 0), 0u) << heard.warnings[0];
+}
+
+// A text marked "{saved}" says what the last save did: saved while saving
+// works, not saved from the failed flush on, saved again after one succeeds.
+TEST(SaveState, TheSavedTextSaysWhatTheLastSaveDid) {
+  const fs::path dir = fs::temp_directory_path() / ("session-saved-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "blocked") << "a file where the folder should be";
+  Heard heard;
+  engine::Session session(Ads("off"), (dir / "blocked" / "prefs.txt").string(), heard, 0);
+  ASSERT_EQ(session.engine()->LoadSceneText(
+                "scene: T\nroot:\n  children:\n"
+                "    - { name: menu, size: [520, 50], draw: { shape: text, text: \"{saved}\" } }\n"
+                "    - { name: quit, size: [520, 50], draw: { shape: text, text: \"Quit the game? {saved}\" } }\n",
+                "T.yaml"),
+            std::vector<std::string>{});
+  engine::Scene& scene = *session.engine()->scene();
+  auto texts = [&] {
+    return std::vector<std::string>{scene.Find("/menu")->drawable.text, scene.Find("/quit")->drawable.text};
+  };
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Your progress is saved.", "Quit the game? Your progress is saved."}));
+  session.store().Set("A", 1);
+  EXPECT_NE(session.FlushNow(), "");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Your progress could not be saved.",
+                                               "Quit the game? Your progress could not be saved."}))
+      << "at once, with no frame between";
+  RunFrames(session, 2);
+  EXPECT_EQ(texts()[0], "Your progress could not be saved.");
+  fs::remove(dir / "blocked");
+  EXPECT_EQ(session.FlushNow(), "");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Your progress is saved.", "Quit the game? Your progress is saved."}));
+  fs::remove_all(dir);
+}
+
+// A store another game plays gets no engine: nothing can run or write.
+TEST(Refusal, ARefusedStoreGetsNoEngine) {
+  const fs::path dir = fs::temp_directory_path() / ("session-refused-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  engine::FilePrefsStore first((dir / "prefs.txt").string());
+  ASSERT_EQ(first.Open(), "");
+  Heard heard;
+  engine::Session second(Ads("off"), (dir / "prefs.txt").string(), heard, 1);
+  EXPECT_TRUE(second.refused());
+  EXPECT_EQ(second.engine(), nullptr);
+  EXPECT_EQ(heard.warnings, std::vector<std::string>{"escape-room: " + second.opened()});
+  second.Tick(5);
+  second.ShutDown();
+  EXPECT_FALSE(fs::exists(dir / "prefs.txt"));
+  fs::remove_all(dir);
+}
+
+// On the terminal every warning carries the program's name; a content
+// error keeps its FILE:LINE at the start.
+TEST(TranscriptTest, WarningsOnStandardErrorCarryTheProgramsName) {
+  std::ostringstream out, err;
+  std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
+  engine::Transcript t(out);
+  t.OnWarning("warning: Invoke(\"X\") on A@/b: A has no such handler");
+  t.OnWarning("escape-room: warning: saving progress failed: full");
+  t.OnWarning("scenes/T.yaml:3: error: unknown key 'x'");
+  std::cerr.rdbuf(saved);
+  EXPECT_EQ(err.str(),
+            "escape-room: warning: Invoke(\"X\") on A@/b: A has no such handler\n"
+            "escape-room: warning: saving progress failed: full\n"
+            "scenes/T.yaml:3: error: unknown key 'x'\n");
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cmath>
 #include <filesystem>
 
@@ -61,6 +62,11 @@ float Track::Sample(float t) const {
   return keys.back().value;
 }
 
+namespace {
+// Where a text says whether progress is saved.
+constexpr std::string_view kSavedMark = "{saved}";
+}  // namespace
+
 Engine::Engine(Settings settings, Host& host)
     : settings_(std::move(settings)), host_(host), prefs_(host.store), observer_(host.observer) {
   contentDir_ = settings_.Get("content", "content");
@@ -113,6 +119,12 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
   delayed_.clear();
   pendingScene_.reset();
   scene_ = std::move(scene);
+  saveTexts_.clear();
+  saveShown_ = -1;
+  scene_->ForEach([&](Node& n) {
+    if (n.drawable.text.find(kSavedMark) != std::string::npos) saveTexts_.emplace_back(&n, n.drawable.text);
+  });
+  ShowSaveState();
   observer_.OnSceneStart(scene_->name);
   // Animations of what is shown start from their beginning.
   if (scene_->root && scene_->root->active) Restart(*scene_->root);
@@ -175,8 +187,23 @@ void Engine::Frame(const FrameInput& input, float dt) {
   RunPosted();
   back_ = false;
   ProcessRequests();
+  ShowSaveState();
   // The one walk of the frame: what the front end draws and the next frame starts from.
   if (scene_) scene_->Refresh();
+}
+
+void Engine::ShowSaveState() {
+  if (!scene_) saveTexts_.clear();
+  const int shown = prefs_.Saving() ? 0 : 1;
+  if (saveTexts_.empty() || shown == saveShown_) return;
+  saveShown_ = shown;
+  const std::string says = shown == 0 ? "Your progress is saved." : "Your progress could not be saved.";
+  for (auto& [node, written] : saveTexts_) {
+    std::string text = written;
+    for (std::size_t at; (at = text.find(kSavedMark)) != std::string::npos;) text.replace(at, kSavedMark.size(), says);
+    node->drawable.text = std::move(text);
+  }
+  scene_->Changed();
 }
 
 void Engine::DeliverTap(Vec2 screen) {
@@ -310,6 +337,7 @@ void Engine::ProcessRequests() {
   if (quit_ && scene_) {
     observer_.OnQuit();
     delayed_.clear();
+    saveTexts_.clear();
     scene_.reset();
   }
 }

@@ -113,6 +113,10 @@ class Engine {
   void Post(std::function<void()> callback);
   // Called after a post from another thread, so that an idle loop wakes.
   void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
+  // Texts that tell the save state ("{saved}" in the content) say what the
+  // store says now; the engine does it at each scene start and frame, a
+  // front end after a flush of its own.
+  void ShowSaveState();
 
  private:
   std::vector<std::string> Start(std::unique_ptr<Scene> scene, std::vector<std::string> errors);
@@ -130,6 +134,10 @@ class Engine {
   std::string contentDir_;
   RuntimePlatform platform_ = RuntimePlatform::Desktop;
   std::unique_ptr<Scene> scene_;
+  // The scene's texts that tell the save state, with the text as written,
+  // and what they say now (0 saved, 1 not, -1 not yet filled).
+  std::vector<std::pair<Node*, std::string>> saveTexts_;
+  int saveShown_ = -1;
   std::vector<DelayedCall> delayed_;
   std::optional<std::string> pendingScene_;
   std::vector<std::string> fatal_;

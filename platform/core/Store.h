@@ -17,6 +17,9 @@ class Store {
   // Makes pending writes last. An error message, empty on success.
   virtual std::string Flush() = 0;
   virtual bool HasPending() const = 0;
+  // Whether the last save succeeded and nothing stands in the way of the
+  // next (what the game may tell the player).
+  virtual bool Saving() const { return true; }
   // The restore found a value under `key` that the game never writes: `safe`
   // takes its place. Returns a line for the terminal, empty for none.
   virtual std::string Reject(const std::string& key, std::int32_t safe) {

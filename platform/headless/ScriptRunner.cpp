@@ -33,6 +33,9 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
+// Thrown through a line when the run is to stop (StopWhen).
+struct Stopped {};
+
 // A bad line: the run stops with exit 2.
 struct ScriptError : std::runtime_error {
   explicit ScriptError(const std::string& what) : std::runtime_error(Escape(what)) {}
@@ -116,6 +119,7 @@ void ScriptRunner::Restart() {
 
 void ScriptRunner::Frames(int n, FrameInput first) {
   for (int i = 0; i < n; ++i) {
+    if (stop_ && stop_()) throw Stopped{};
     Engine* e = engine();
     if (!e || e->quitRequested()) throw ScriptError("the game has quit; only 'restart' can follow");
     FrameInput in = i == 0 ? first : FrameInput{};
@@ -479,10 +483,14 @@ int ScriptRunner::Run(std::istream& script) {
   std::string text;
   int number = 0;
   bool failed = false;
-  while (std::getline(script, text)) {
-    int status = RunLine(std::move(text), ++number);
-    if (status == 2) return 2;
-    if (status == 1) failed = true;
+  try {
+    while (!(stop_ && stop_()) && std::getline(script, text)) {
+      int status = RunLine(std::move(text), ++number);
+      if (status == 2) return 2;
+      if (status == 1) failed = true;
+    }
+  } catch (const Stopped&) {
+    transcript_.out().flush();
   }
   // As when a player closes the game.
   session_.ShutDown();

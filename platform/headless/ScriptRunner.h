@@ -34,9 +34,13 @@ class ScriptRunner {
   ~ScriptRunner();
 
   void SetFrameDriver(FrameDriver driver) { driver_ = std::move(driver); }
+  // Asked before each line and each frame: once it says true, the run stops
+  // there and the session shuts down as at the script's end.
+  void StopWhen(std::function<bool()> stop) { stop_ = std::move(stop); }
 
-  // Runs every line, then shuts the session down. Returns 0 when all
-  // expectations held, 1 when one failed, 2 on a script or scene error.
+  // Runs every line (until StopWhen's test says stop), then shuts the
+  // session down. Returns 0 when all expectations held, 1 when one failed,
+  // 2 on a script or scene error.
   int Run(std::istream& script);
   // One line as line `number` of a script: 0, 1 when an expectation
   // failed, 2 on an error (printed as "script:NUMBER: error: ..."). The
@@ -59,6 +63,7 @@ class ScriptRunner {
   Session& session_;
   Transcript& transcript_;
   FrameDriver driver_ = [](Engine& e, const FrameInput& in) { e.Frame(in, kFrameStep); };
+  std::function<bool()> stop_;
   Vec2 pointer_{kCanvasWidth / 2, kCanvasHeight / 2};
   std::vector<std::string> adsFailures_;  // "ads fail ..." and "ads unsupported" given so far
   std::size_t logMark_ = 0;               // log lines an `expect log` has looked at

@@ -65,6 +65,7 @@ class FilePrefsStore : public Store {
   // and `safe` takes its place. Returns the line for the terminal.
   std::string Reject(const std::string& key, std::int32_t safe) override;
   bool HasPending() const override { return dirty_; }
+  bool Saving() const override { return path_.empty() || (flushError_.empty() && !keepFile_ && asideError_.empty()); }
   // Counts every Set and DeleteAll, so a caller can tell when the last write came.
   std::uint64_t writes() const { return writes_; }
   // Why the last flush failed; empty once one succeeds.

@@ -4,15 +4,20 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/core/SettingsCheck.h"
 #include "platform/sdl/AdsOverlay.h"
 #include "platform/sdl/DesktopApp.h"
 #include "platform/sdl/SaveFiles.h"
+#include "platform/session/Signals.h"
 
 namespace sdl {
 
@@ -60,6 +65,31 @@ void WindowSize(const std::string& text, int& w, int& h) {
 
 float VolumeSetting(const std::string& v) { return engine::ParseVolume(v).value_or(0.8f); }
 
+// A dialog needs a display a person looks at; tests and runs with no display
+// have only the message on standard error.
+bool PersonWatching() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) return false;
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+// Wakes the loop when a closing signal comes: the handler itself may only
+// write to a pipe, this thread turns that into an event.
+void WatchCloseSignals() {
+  engine::CatchCloseSignals();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const int fd = engine::CloseSignalFd();
+  if (fd < 0) return;
+  std::thread([fd] {
+    char c;
+    while (::read(fd, &c, 1) < 0 && errno == EINTR) {
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }).detach();
+}
+
 }  // namespace
 
 DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {}
@@ -85,6 +115,32 @@ int DesktopApp::Init() {
     std::cerr << "escape-room: --record records a person's input; it cannot go with --script\n";
     return 2;
   }
+  // The store first: a store another game plays, or one that cannot be
+  // read, ends the game before any window, touching nothing.
+  transcript_ = std::make_unique<engine::Transcript>(std::cout, this, true);
+  // A script keeps the runner's flush points; a person's game saves a second after a change.
+  session_ = std::make_unique<engine::Session>(options_.settings, options_.prefsPath, *transcript_,
+                                               options_.script ? 0 : 1);
+  if (session_->refused()) {
+    // Standard error has the message already.
+    if (PersonWatching()) {
+      std::string text = session_->opened();
+      if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      // Through the display's own driver: without it SDL tries helper programs first.
+      if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, options_.settings.Get("name", "Escape Room").c_str(),
+                                   text.c_str(), nullptr) != 0)
+        std::cerr << "escape-room: cannot show a dialog: " << SDL_GetError() << "\n";
+      if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    return 2;
+  }
+  if (options_.freshPrefs)
+    if (std::string error = session_->EraseAll(); !error.empty()) {
+      std::cerr << "escape-room: --fresh-prefs: " << error << "\n";
+      return 2;
+    }
   if (int status = OpenWindow()) return status;
   if (TTF_Init() != 0) std::cerr << "escape-room: no text: " << TTF_GetError() << "\n";
   IMG_Init(IMG_INIT_PNG);
@@ -92,10 +148,6 @@ int DesktopApp::Init() {
   if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, options_.settings.Get("content", "content"));
   OpenSound();
-  transcript_ = std::make_unique<engine::Transcript>(std::cout, this, true);
-  // A script keeps the runner's flush points; a person's game saves a second after a change.
-  session_ = std::make_unique<engine::Session>(options_.settings, options_.prefsPath, *transcript_,
-                                               options_.script ? 0 : 1);
   // An advertising event posted from another thread wakes the idle loop.
   session_->SetWake([] {
     SDL_Event wake{};
@@ -363,7 +415,7 @@ SDL_Surface* DesktopApp::Capture() {
 bool DesktopApp::SaveScreenshot(const std::string& path) {
   SDL_Surface* s = Capture();
   Present();
-  std::string error = s ? SavePng(s, path) : std::string(SDL_GetError());
+  std::string error = s ? SavePng(s, path, options_.force) : std::string(SDL_GetError());
   bool ok = error.empty();
   if (!ok) std::cerr << "escape-room: cannot write the screenshot " << path << ": " << error << "\n";
   if (s) SDL_FreeSurface(s);
@@ -377,6 +429,7 @@ int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
     if (Animating()) Pace(refreshPeriod_);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) HandleEvent(ev);
+    if (engine::CloseSignal()) ended_ = true;
     if (ended_) break;
     engine::Engine* e = engine();
     const bool animating = Animating();
@@ -439,6 +492,7 @@ int DesktopApp::RunScript() {
     Pace(kStep);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) HandleEvent(ev);
+    if (engine::CloseSignal()) ended_ = true;
     if (ended_) throw WindowClosed{};
     e.Frame(in, kStep);
     Draw();
@@ -481,7 +535,7 @@ int DesktopApp::Finish(int status) {
       if (status == 0) status = 1;
     }
   }
-  // Closing the window, SIGTERM and the game's own end all keep pending
+  // Closing the window, a closing signal and the game's own end all keep pending
   // writes, once a change under way has played to its end.
   if (session_) session_->ShutDown();
   std::cout.flush();
@@ -507,6 +561,7 @@ void DesktopApp::OnAds(const std::string&) { dirty_ = true; }
 }  // namespace sdl
 
 int RunDesktop(const DesktopOptions& options) {
+  sdl::WatchCloseSignals();
   sdl::DesktopApp app(options);
   if (int status = app.Init()) return status;
   if (int status = app.Start()) return app.Finish(status);

@@ -17,6 +17,7 @@ struct DesktopOptions {
   // the desktop remembers from the last session.
   std::vector<std::string> commandLineKeys;
   std::string prefsPath;              // the game's store
+  bool freshPrefs = false;            // erase the store's progress first (under its lock)
   std::optional<std::string> script;  // run this script in the window, then exit with its status
   std::optional<std::string> window;  // "WxH": overrides the setting
   std::optional<std::string> screenshot;  // write a PNG of the window and exit...
@@ -28,7 +29,8 @@ struct DesktopOptions {
   std::function<void()> onFirstPresent;
 };
 
-// Runs the game until it ends. Exit status: 0 after a normal end, 2 when no
-// window can be opened or the first scene cannot start; with a script, the
-// script's status.
+// Runs the game until it ends; SIGTERM, SIGINT and SIGHUP end it as closing
+// the window does. Exit status: 0 after a normal end, 2 when the store
+// refuses the game (another game plays it, it cannot be read), no window can
+// be opened or the first scene cannot start; with a script, the script's status.
 int RunDesktop(const DesktopOptions& options);

@@ -24,7 +24,18 @@ Notices::~Notices() {
 
 void Notices::Attach(const engine::Session& session, double now) {
   session_ = &session;
-  if (!session.store().notice().empty()) Tell(session.store().notice(), now);
+  heardBoot_ = 0;
+  Hear(now);
+}
+
+void Notices::Hear(double now) {
+  if (!session_) return;
+  const std::string& notice = session_->store().notice();
+  // A restart opens the store again: what it says then is new even when the words are not.
+  if (session_->boots() == heardBoot_ && notice == heard_) return;
+  heardBoot_ = session_->boots();
+  heard_ = notice;
+  if (!notice.empty()) Tell(notice, now);
 }
 
 void Notices::Tell(const std::string& line, double now) { told_.emplace_back(line, now + kOpenSeconds); }
@@ -36,6 +47,7 @@ void Notices::SoundChanged(bool muted, float volume, double now) {
 }
 
 bool Notices::Update(double now) {
+  Hear(now);
   std::vector<std::string> lines = Lines(now);
   if (lines == shown_) return false;
   shown_ = std::move(lines);
@@ -63,12 +75,16 @@ std::vector<std::string> Notices::Lines(double now) const {
 }
 
 void Notices::Draw(SDL_Renderer* renderer, Fonts& fonts, const View& view, double now) {
+  Hear(now);
   std::vector<std::string> lines = Lines(now);
   if (lines.empty()) return;
   std::string text;
   for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
-  const int px = std::max(8, static_cast<int>(std::lround(22 * view.scale)));
-  const int wrap = std::max(40, static_cast<int>(std::lround(660 * view.scale)));
+  const int px = std::max(8, static_cast<int>(std::lround(18 * view.scale)));
+  const int pad = std::max(2, static_cast<int>(std::lround(10 * view.scale)));
+  const int bandW = static_cast<int>(std::lround((kRight - kLeft) * view.scale));
+  const int bandH = static_cast<int>(std::lround((kTop - kBottom) * view.scale));
+  const int wrap = std::max(40, bandW - 2 * pad);
   const std::string key = text + "|" + std::to_string(px) + "|" + std::to_string(wrap);
   if (key != textureKey_) {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -86,16 +102,18 @@ void Notices::Draw(SDL_Renderer* renderer, Fonts& fonts, const View& view, doubl
     }
   }
   if (!texture_) return;
-  // Unobtrusive: a dark strip at the top of the canvas, over whatever is there.
-  const int pad = std::max(2, static_cast<int>(std::lround(10 * view.scale)));
-  const int centre = static_cast<int>(std::lround(view.PixelX(0)));
-  SDL_Rect box{centre - textureW_ / 2 - pad, static_cast<int>(std::lround(view.top)) + pad, textureW_ + 2 * pad,
-               textureH_ + 2 * pad};
+  // Unobtrusive: a dark strip in the top band, over whatever is there but
+  // never over a control; what does not fit is cut.
+  const int w = std::min(textureW_, bandW - 2 * pad);
+  const int h = std::min(textureH_, bandH - 3 * pad);
+  const int centre = static_cast<int>(std::lround(view.PixelX((kLeft + kRight) / 2)));
+  SDL_Rect box{centre - w / 2 - pad, static_cast<int>(std::lround(view.PixelY(kTop))) + pad, w + 2 * pad, h + 2 * pad};
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer, 20, 20, 24, 210);
   SDL_RenderFillRect(renderer, &box);
-  SDL_Rect at{box.x + pad, box.y + pad, textureW_, textureH_};
-  SDL_RenderCopy(renderer, texture_, nullptr, &at);
+  SDL_Rect from{0, 0, w, h};
+  SDL_Rect at{box.x + pad, box.y + pad, w, h};
+  SDL_RenderCopy(renderer, texture_, &from, &at);
 }
 
 }  // namespace sdl

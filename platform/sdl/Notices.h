@@ -1,11 +1,14 @@
 #pragma once
-// The window's small notice area, at the top of the canvas: a damaged store
-// or a missing sound device (once, at the start), a save that failed (until
-// a later flush succeeds), and the sound's state for a second after M, + or
-// -. It only shows: the session saves, and the area reads its save state.
+// The window's small notice area, at the top of the canvas: what the store
+// tells (a damaged store at the start, a rejected value at the restore, a
+// copy aside kept at last: each for a while, when it comes), a missing sound
+// device (at the start), a save that failed (until a later flush succeeds),
+// and the sound's state for a second after M, + or -. It only shows: the
+// session saves, and the area reads its store's notice and save state.
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,7 +31,8 @@ class Notices {
   Notices(const Notices&) = delete;
   Notices& operator=(const Notices&) = delete;
 
-  // The session to report on; what opening its store said shows for a while.
+  // The session to report on; what its store tells shows for a while, from
+  // now and whenever it tells something new (read at Update and Draw).
   void Attach(const engine::Session& session, double now);
   // A line shown for a while from `now`, as the store's notice is.
   void Tell(const std::string& line, double now);
@@ -42,8 +46,18 @@ class Notices {
   std::vector<std::string> Lines(double now) const;
   void Draw(SDL_Renderer* renderer, Fonts& fonts, const View& view, double now);
 
+  // Where the area may draw, in canvas units (y up): the band at the top
+  // between the rooms' Back buttons (top left) and the menu icon (top
+  // right), above every control. Lines that do not fit are cut.
+  static constexpr float kLeft = -160, kRight = 240, kTop = 640, kBottom = 520;
+
  private:
+  // Takes up what the store told since the last look.
+  void Hear(double now);
+
   const engine::Session* session_ = nullptr;
+  std::uint64_t heardBoot_ = 0;
+  std::string heard_;
   std::vector<std::pair<std::string, double>> told_;  // line, shown until
   std::string sound_;
   double soundUntil_ = 0;

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <cerrno>
+
 #include "platform/files/AtomicFile.h"
 
 namespace sdl {
@@ -25,7 +27,7 @@ int NoClose(SDL_RWops*) { return 0; }
 
 }  // namespace
 
-std::string SavePng(SDL_Surface* surface, const std::string& path) {
+std::string SavePng(SDL_Surface* surface, const std::string& path, bool replace) {
   std::string png;
   SDL_RWops rw{};
   rw.size = AppendSize;
@@ -38,7 +40,11 @@ std::string SavePng(SDL_Surface* surface, const std::string& path) {
   if (IMG_SavePNG_RW(surface, &rw, 0) != 0) return std::string("encoding the picture: ") + SDL_GetError();
   engine::AtomicWrite how;
   how.mode = 0644;
-  return engine::WriteFileAtomically(path, png, how);
+  how.replace = replace;
+  std::string error = engine::WriteFileAtomically(path, png, how);
+  if (!replace && error.find(engine::OsError(EEXIST)) != std::string::npos)
+    return "a file came there since the start; it is kept (add --force to replace it)";
+  return error;
 }
 
 }  // namespace sdl

@@ -39,9 +39,15 @@ void Session::Boot() {
   End();
   store_ = std::make_unique<FilePrefsStore>(prefsPath_);
   opened_ = store_->Open();
+  ++boots_;
   shutAtWrites_.reset();
   autosave_ = std::make_unique<Autosave>(*store_, Autosave::Seconds(settings_, autosaveSeconds_),
                                          [this](const std::string& error) { relay_.OnWarning(SavingFailed(error)); });
+  if (refused()) {
+    // Said once, on the terminal; the front end presents it and ends.
+    relay_.OnWarning("escape-room: " + opened_);
+    return;
+  }
   BannerService* banners = nullptr;
   RewardedService* rewarded = nullptr;
   AdOverlay* overlay = nullptr;
@@ -71,13 +77,24 @@ void Session::Frame(const FrameInput& input, float dt) {
 }
 
 void Session::Tick(double now) {
+  if (!engine_) return;
   const bool changing = engine_ && engine_->scene() && engine_->scene()->ScreenCovered();
   autosave_->Tick(now, changing);
+  engine_->ShowSaveState();
 }
 
 std::optional<double> Session::NextWake() const { return autosave_->Due(); }
 
-std::string Session::FlushNow() { return store_->Flush(); }
+std::string Session::FlushNow() {
+  std::string error = store_->Flush();
+  if (engine_) engine_->ShowSaveState();
+  return error;
+}
+
+std::string Session::EraseAll() {
+  store_->DeleteAll();
+  return store_->Flush();
+}
 
 void Session::ShutDown() {
   if (engine_) engine_->FinishChanges();

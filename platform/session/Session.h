@@ -33,7 +33,8 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Starts the process: the store read from its file, fresh ad services, a
-  // new engine made current, no scene.
+  // new engine made current, no scene. A store that must not be played
+  // (refused()) gets no engine: nothing runs and nothing is written.
   void Boot();
   // The process killed and started again: pending store writes are lost,
   // the registry returns to its initial values, then Boot.
@@ -61,6 +62,15 @@ class Session {
   const Settings& settings() const { return settings_; }
   // What reading the store said at the last Boot; empty when all went well.
   const std::string& opened() const { return opened_; }
+  // Whether the store refused this game at the last Boot (another game holds
+  // it, or it cannot be read): the front end says opened() and exits with
+  // status 2, touching nothing.
+  bool refused() const { return store_->refusal() != FilePrefsStore::Refusal::none; }
+  // Empties the store and writes that now, under the store's lock (the
+  // front end's --fresh-prefs); the error, empty on success.
+  std::string EraseAll();
+  // Counts the Boots, so that an observer of the store can tell a new one.
+  std::uint64_t boots() const { return boots_; }
   // Why the last save failed; empty once one succeeds.
   const std::string& saveError() const { return store_->flushError(); }
   // Called after a post from another thread, so that an idle loop wakes;
@@ -90,6 +100,7 @@ class Session {
   AdClock clock_;
   std::function<void()> wake_;
   std::string opened_;
+  std::uint64_t boots_ = 0;
   std::optional<std::uint64_t> shutAtWrites_;  // the store's writes at the last shut-down
   std::unique_ptr<FilePrefsStore> store_;
   std::unique_ptr<Autosave> autosave_;

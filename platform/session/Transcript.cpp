@@ -19,7 +19,8 @@ void Transcript::OnLog(const std::string& line) {
 }
 
 void Transcript::OnWarning(const std::string& line) {
-  std::cerr << line << "\n";
+  // The game's own warnings carry the program's name on the terminal, as every other message does.
+  std::cerr << (line.rfind("warning: ", 0) == 0 ? "escape-room: " : "") << line << "\n";
   if (forward_) forward_->OnWarning(line);
 }
 
