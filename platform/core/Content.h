@@ -6,34 +6,13 @@
 // call from several threads at once.
 
 #include "platform/core/Internal.h"
-
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
+#include "platform/files/ContentSource.h"
 
 namespace engine {
-
-class ContentSource {
- public:
-  virtual ~ContentSource() = default;
-  // The whole of a file; nullopt when there is no regular file there or it cannot be read.
-  virtual std::optional<std::string> Read(const std::string& path) const = 0;
-  // Whether a regular file is there.
-  virtual bool IsFile(const std::string& path) const = 0;
-  // What changes when the file does, for caches (on disk: its time and size); nullopt when there is no file.
-  using Version = std::pair<long long, long long>;
-  virtual std::optional<Version> VersionOf(const std::string& path) const = 0;
-  // The files directly in a folder whose names end in `suffix`, sorted.
-  virtual std::vector<std::string> List(const std::string& folder, const std::string& suffix) const = 0;
-};
 
 // The installed source, or the files on disk.
 const ContentSource& Content();
 // Installs a source the caller keeps alive; nullptr goes back to the files on disk.
 void SetContent(const ContentSource* source);
-
-// The files on disk (platform/files).
-const ContentSource& FilesOnDisk();
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/core/Content.h"
+#include "platform/files/ContentSource.h"
 
 namespace engine {
 
