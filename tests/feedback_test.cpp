@@ -38,14 +38,9 @@ const std::map<std::string, std::string> kSilentOnPurpose = {
 };
 
 // Controls whose solving tap is answered like any other tap (heard, a mark)
-// but leaves nothing new once its animation is over, and why.
-const std::map<std::string, std::string> kSolveLeavesNoTrace = {
-    // The solving drum beat plays the ordinary drum sound and shows the
-    // ordinary mark; the panel's solved state can only be drawn once the
-    // engine lets content follow a counter as it changes (no content action
-    // is conditional, `shown_if` is read at the start only).
-    {"/blue/back/drums/d6", "the solving beat: needs a counter-driven picture from the engine"},
-};
+// but leaves nothing new once its animation is over, and why. None today:
+// a new case needs its reason here.
+const std::map<std::string, std::string> kSolveLeavesNoTrace = {};
 
 bool Listed(const std::map<std::string, std::string>& table, const std::string& path) {
   for (const auto& [where, why] : table)
