@@ -162,4 +162,38 @@ TEST(TapFeedback, EveryTapOfRandomPlayIsAnswered) {
   for (const auto& [what, f] : faults) ADD_FAILURE() << f;
 }
 
+// An attempt toward the pond shows its progress: the row before the yellow
+// door fills at each opening, stays as it is while the door is shut, is
+// struck through past three, and empties when the count starts again.
+TEST(AttemptFeedback, TheYellowDoorsCountToThePondShowsBeforeTheDoor) {
+  Player p(PrefsFile("count"));
+  p.Launch("Maine01");
+  p.Wait(1);
+  ASSERT_TRUE(p.Press("MainScript.ToYellowButtonClick"));
+  p.Wait(0.5);
+  // The counts' rows shown in a view; the struck-through row lies under them all.
+  auto rows = [&](const std::string& view) {
+    std::vector<std::string> shown;
+    const engine::Node* count = p.scene()->Find("/hub/walls/yellow/" + view + "/count");
+    if (!count || !p.scene()->IsShown(*count)) return std::vector<std::string>{"(not shown)"};
+    for (const auto& row : count->children)
+      if (row->name != "over" && p.scene()->IsShown(*row)) shown.push_back(row->name);
+    return shown;
+  };
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(rows("closed"), (Rows{"none"}));
+  const Rows after[] = {{"one"}, {"two"}, {"three"}, {}};
+  for (const Rows& want : after) {
+    ASSERT_TRUE(p.Press("MainScript.DoorsOpen"));
+    p.Wait(1.0 / 60);
+    EXPECT_EQ(rows("open"), want) << "the door open";
+    ASSERT_TRUE(p.Press("MainScript.CloseButtonClick"));
+    p.Wait(1.0 / 60);
+    EXPECT_EQ(rows("closed"), want) << "the door shut again";
+  }
+  ASSERT_TRUE(p.Press("MainScript.ToYellowButtonClick"));
+  p.Wait(0.5);
+  EXPECT_EQ(rows("closed"), (Rows{"none"})) << "the count starts again";
+}
+
 }  // namespace
