@@ -517,3 +517,140 @@ root:
 }
 
 }  // namespace
+
+namespace {
+
+// A counter set by its handlers, for pictures that follow it.
+class Lamp : public Controller {
+ public:
+  static inline std::int32_t Level = 0;
+  void Raise() { Level = 1; }
+  void Lower() { Level = 0; }
+  void RaiseLater() { Invoke("Raise", 0.5f); }
+  static const ClassInfo& Info() {
+    using Self = Lamp;
+    static const ClassInfo info = ClassTable<Self>("Lamp")
+        .Var("Level", &Level)
+        .Handler("Raise", &Self::Raise)
+        .Handler("Lower", &Self::Lower)
+        .Handler("RaiseLater", &Self::RaiseLater)
+        .Build();
+    return info;
+  }
+};
+
+const char* kFollowScene = R"(
+scene: T
+root:
+  controllers: [{ class: Lamp }, { class: Probe }]
+  children:
+    - { name: up, pos: [-200, 0], size: [100, 100], tap: [Lamp.Raise] }
+    - { name: down, pos: [200, 0], size: [100, 100], tap: [Lamp.Lower] }
+    - { name: later, pos: [0, -200], size: [100, 100], tap: [Lamp.RaiseLater] }
+    - name: lit
+      shown_while: "Lamp.Level == 1"
+      anim:
+        length: 1
+        tracks: [ { prop: x, keys: [[0, 0], [1, 60]] } ]
+        events: [ { at: 0, do: [Probe.A] } ]
+)";
+
+struct Follow : EngineTest {
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine::ClassRegistry::Instance().Add(Lamp::Info());
+    Lamp::Level = 0;
+  }
+};
+
+// The picture follows the counter in the frame that changes it, whatever
+// in the frame changed it, and plays from its start each time it appears.
+TEST_F(Follow, ShownWhileFollowsTheCounterAtTheEndOfEveryFrame) {
+  game.Load(kFollowScene);
+  EXPECT_FALSE(game.Active("/lit")) << "from the first frame, whatever the file says";
+  game.Tap("/up");
+  EXPECT_TRUE(game.Active("/lit")) << "at the end of the frame of the tap";
+  EXPECT_FLOAT_EQ(game.Pos("/lit").x, 0);
+  game.Frames(30);
+  EXPECT_NEAR(game.Pos("/lit").x, 30, 1.5);
+  game.Tap("/down");
+  EXPECT_FALSE(game.Active("/lit"));
+  game.Frames(5);
+  EXPECT_FALSE(game.Active("/lit"));
+  game.Tap("/up");
+  EXPECT_TRUE(game.Active("/lit"));
+  EXPECT_FLOAT_EQ(game.Pos("/lit").x, 0) << "shown again: from its start";
+  game.Frames(1);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A", "A"})) << "its start event fires on each showing";
+}
+
+TEST_F(Follow, ADelayedCallAndACounterSetBetweenFramesShowInTheFrameTheyHappenIn) {
+  game.Load(kFollowScene);
+  game.Tap("/later");
+  game.Frames(28);
+  EXPECT_FALSE(game.Active("/lit"));
+  game.Frames(2);  // the call falls due in the thirtieth frame after the tap's
+  EXPECT_TRUE(game.Active("/lit"));
+  Lamp::Level = 2;  // as a script's `set` does
+  game.Frames(1);
+  EXPECT_FALSE(game.Active("/lit"));
+}
+
+TEST_F(Follow, ShownWhileMayNotStandBesideShownIfAndReadsTheSameTests) {
+  struct Case {
+    const char* keys;
+    const char* error;
+  } cases[] = {
+      {"shown_if: \"Lamp.Level == 1\", shown_while: \"Lamp.Level == 0\"", "has both shown_if and shown_while"},
+      {"shown_while: \"Lamp.Level == 0\", shown_if: \"Lamp.Level == 1\"", "has both shown_if and shown_while"},
+      {"shown_while: \"Lamp.Level = 1\"", "expected \"CLASS.COUNTER == N\" in shown_while"},
+      {"shown_while: \"Lamp.Level == one\"", "shown_while needs a whole number after '=='"},
+      {"shown_while: \"Lamp.Dim == 1\"", "unknown counter Lamp.Dim"},
+      {"shown_while: \"Nope.Level == 1\"", "unknown class Nope"},
+  };
+  for (const Case& c : cases) {
+    auto errors = game.TryLoad(std::string("scene: T\nroot:\n  children:\n    - { name: lit, ") + c.keys + " }\n");
+    ASSERT_EQ(errors.size(), 1u) << c.keys;
+    EXPECT_NE(errors[0].find("test.yaml:4: error: "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+  }
+}
+
+// With no back control within reach, Back presses the topmost reachable
+// control the content marks `menu:`, whatever it calls.
+TEST_F(EngineTest, BackWithNothingToClosePressesTheTopmostMenuControl) {
+  struct Case {
+    const char* name;
+    bool showBack, showIcon;
+    std::vector<std::string> calls;
+  } cases[] = {{"the menu's icon", false, true, {"Later"}},
+               {"a back control first", true, true, {"B"}},
+               {"the icon hidden: the one under it", false, false, {"Load"}}};
+  for (const Case& c : cases) {
+    game.Load(R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - { name: spare, pos: [0, 300], size: [100, 100], menu: yes, tap: [Probe.Load] }
+    - { name: icon, pos: [300, 580], size: [100, 100], menu: true, tap: [Probe.Later] }
+    - { name: close, pos: [-255, 570], size: [170, 90], back: true, tap: [Probe.B] }
+    - { name: plain, pos: [0, -300], size: [100, 100], menu: false, tap: [Probe.A] }
+)");
+    game.Node("/close").active = c.showBack;
+    game.Node("/icon").active = c.showIcon;
+    Probe::calls.clear();
+    engine::FrameInput in;
+    in.back = true;
+    game.engine->Frame(in, 1.0f / 60.0f);
+    EXPECT_EQ(Calls(), c.calls) << c.name;
+  }
+}
+
+TEST_F(EngineTest, AMenuMarkNeedsATap) {
+  auto errors = game.TryLoad("scene: T\nroot:\n  children:\n    - { name: icon, size: [10, 10], menu: true }\n");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "test.yaml:4: error: 'menu' marks a control; 'icon' has no 'tap'");
+}
+
+}  // namespace

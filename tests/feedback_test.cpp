@@ -38,14 +38,9 @@ const std::map<std::string, std::string> kSilentOnPurpose = {
 };
 
 // Controls whose solving tap is answered like any other tap (heard, a mark)
-// but leaves nothing new once its animation is over, and why.
-const std::map<std::string, std::string> kSolveLeavesNoTrace = {
-    // The solving drum beat plays the ordinary drum sound and shows the
-    // ordinary mark; the panel's solved state can only be drawn once the
-    // engine lets content follow a counter as it changes (no content action
-    // is conditional, `shown_if` is read at the start only).
-    {"/blue/back/drums/d6", "the solving beat: needs a counter-driven picture from the engine"},
-};
+// but leaves nothing new once its animation is over, and why. None today:
+// a new case needs its reason here.
+const std::map<std::string, std::string> kSolveLeavesNoTrace = {};
 
 bool Listed(const std::map<std::string, std::string>& table, const std::string& path) {
   for (const auto& [where, why] : table)
@@ -165,6 +160,40 @@ TEST(TapFeedback, EveryTapOfRandomPlayIsAnswered) {
     for (auto& f : c.faults) faults.emplace(f.substr(f.find(": ") + 2), f + "\n" + p.script());
   }
   for (const auto& [what, f] : faults) ADD_FAILURE() << f;
+}
+
+// An attempt toward the pond shows its progress: the row before the yellow
+// door fills at each opening, stays as it is while the door is shut, is
+// struck through past three, and empties when the count starts again.
+TEST(AttemptFeedback, TheYellowDoorsCountToThePondShowsBeforeTheDoor) {
+  Player p(PrefsFile("count"));
+  p.Launch("Maine01");
+  p.Wait(1);
+  ASSERT_TRUE(p.Press("MainScript.ToYellowButtonClick"));
+  p.Wait(0.5);
+  // The counts' rows shown in a view; the struck-through row lies under them all.
+  auto rows = [&](const std::string& view) {
+    std::vector<std::string> shown;
+    const engine::Node* count = p.scene()->Find("/hub/walls/yellow/" + view + "/count");
+    if (!count || !p.scene()->IsShown(*count)) return std::vector<std::string>{"(not shown)"};
+    for (const auto& row : count->children)
+      if (row->name != "over" && p.scene()->IsShown(*row)) shown.push_back(row->name);
+    return shown;
+  };
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(rows("closed"), (Rows{"none"}));
+  const Rows after[] = {{"one"}, {"two"}, {"three"}, {}};
+  for (const Rows& want : after) {
+    ASSERT_TRUE(p.Press("MainScript.DoorsOpen"));
+    p.Wait(1.0 / 60);
+    EXPECT_EQ(rows("open"), want) << "the door open";
+    ASSERT_TRUE(p.Press("MainScript.CloseButtonClick"));
+    p.Wait(1.0 / 60);
+    EXPECT_EQ(rows("closed"), want) << "the door shut again";
+  }
+  ASSERT_TRUE(p.Press("MainScript.ToYellowButtonClick"));
+  p.Wait(0.5);
+  EXPECT_EQ(rows("closed"), (Rows{"none"})) << "the count starts again";
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ VIEWS = {
     "memo": view(MEMO),
     "memo-back": view(MEMO + "press MainScript.MemoUp04Button\nwait 0.6\n"),
     "hub-yellow-open": view(YELLOW),
+    # The door's count toward the pond: two openings, then four (struck through).
+    "hub-yellow-count": view(YELLOW + "press MainScript.CloseButtonClick\nwait 0.5\npress MainScript.DoorsOpen\nwait 0.5\n"),
+    "hub-yellow-over": view(YELLOW + "press MainScript.CloseButtonClick\nwait 0.5\npress MainScript.DoorsOpen\nwait 0.5\n"
+                            "press MainScript.CloseButtonClick\nwait 0.5\npress MainScript.DoorsOpen\nwait 0.5\n"
+                            "press MainScript.CloseButtonClick\nwait 0.5\npress MainScript.DoorsOpen\nwait 0.5\n"
+                            "press MainScript.CloseButtonClick\nwait 0.5\n"),
     "yellow-top": view(YELLOW + "press YellowScript.YellowTop04\nwait 0.5\n"),
     "yellow-side": view(YELLOW + "press YellowScript.YellowSide\nwait 0.5\n"),
     "yellow-notice": view(YELLOW + "press YellowScript.YellowSide\nwait 0.3\npress YellowScript.YellowSide02\nwait 0.5\n"),
@@ -74,6 +80,8 @@ VIEWS = {
     "red-notice": view(RED + "press RedScript.RedBackThank\nwait 0.5\n", step=2),
     "red-landing": view(RED + "press RedScript.KaidanClick02\nwait 0.5\n", step=2),
     "red-dials": view(RED + "press RedScript.KaidanClick02\nwait 0.5\npress RedScript.KaidanClick03\nwait 0.5\n", step=2),
+    # The drum panel 0.3 s after the ninth beat: lit, with its line.
+    "blue-drums-solved": view("", step=3, upto="expect BlueScript.OnOff864Owari == 1"),
     "red-rubble": view(RED + "press RedScript.KaidanClick02\nwait 0.5\n", step=3),
     "memo-lens": view("wait 1.2\ntapxy 180 677.5\nwait 1\n", step=3, upto="press MainScript.Memo01Button"),
     "blue-net": view(BLUE + "press BlueScript.BlueUraOnClick\nwait 0.5\npress BlueScript.OnClick6Button\nwait 0.5\n", step=4),

@@ -135,7 +135,9 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
   // After the restore, so a picture shows what the stored counters say.
   scene_->ForEach([&](Node& n) {
     if (n.shownIfVar) SetActive(n, *static_cast<const std::int32_t*>(n.shownIfVar->address) == n.shownIfValue);
+    if (n.shownWhileVar) scene_->followers.push_back(&n);
   });
+  Follow();
   if (!preloaded_ && settings_.GetBool("preload", true)) {
     preloaded_ = true;
     PreloadScenes((std::filesystem::path(contentDir_) / "scenes").string());
@@ -155,6 +157,11 @@ void Engine::Restart(Node& n) {
   if (scene_) scene_->Changed();
   for (auto& c : n.children)
     if (c->active) Restart(*c);
+}
+
+void Engine::Follow() {
+  for (Node* n : scene_->followers)
+    SetActive(*n, *static_cast<const std::int32_t*>(n->shownWhileVar->address) == n->shownWhileValue);
 }
 
 void Engine::SetActive(Node& node, bool active) {
@@ -188,6 +195,8 @@ void Engine::Frame(const FrameInput& input, float dt) {
   back_ = false;
   ProcessRequests();
   ShowSaveState();
+  // Last: whatever this frame did to a counter shows in the frame drawn now.
+  if (scene_) Follow();
   // The one walk of the frame: what the front end draws and the next frame starts from.
   if (scene_) scene_->Refresh();
 }
@@ -361,12 +370,15 @@ void Engine::RunPosted() {
 }
 
 void Engine::PressBack() {
-  // The topmost reachable back control; with nothing to close, Back opens or
-  // closes the game's menu.
+  // The topmost reachable back control; with nothing to close, the topmost
+  // reachable `menu:` control (the content's menu icon).
   Node* target = nullptr;
-  for (Node* n : scene_->ReachableControls())
+  Node* menu = nullptr;
+  for (Node* n : scene_->ReachableControls()) {
     if (n->back) target = n;
-  if (!target) target = scene_->Reachable("MenuScript", "MenuButtonClick");
+    if (n->menu) menu = n;
+  }
+  if (!target) target = menu;
   if (!target) return;
   Vec2 pointer = pointer_;
   DeliverTap(CanvasToScreen(scene_->WorldRect(*target).Center()));

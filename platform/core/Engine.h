@@ -61,7 +61,7 @@ class Engine {
   std::vector<std::string> LoadSceneText(const std::string& yaml, const std::string& file = "<text>");
 
   // One frame: input, per-frame handlers, taps, animations, delayed calls,
-  // then a requested scene load or quit.
+  // then a requested scene load or quit, then the `shown_while` objects.
   void Frame(const FrameInput& input, float dt);
   // Plays on, with no input, until no change is under way (at most
   // `maxSeconds`): what is saved as the game ends is then never half a change.
@@ -123,8 +123,10 @@ class Engine {
   void AdvanceAnimations(float dt);
   void RunDelayedCalls();
   void Restart(Node& n);
+  // Sets the own flag of every `shown_while` object from its counter.
+  void Follow();
   void RunPosted();
-  // The desktop Back key: the topmost shown, uncovered back control, else the menu's control.
+  // The desktop Back key: the topmost shown, uncovered back control, else the `menu:` control.
   void PressBack();
 
   Settings settings_;

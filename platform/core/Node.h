@@ -137,11 +137,16 @@ struct NodeData {
   std::vector<Action> tap;
   bool isControl = false;
   bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
+  bool menu = false;  // what Escape presses when no back control is within reach
   std::vector<ControllerHost*> controllers;
   // `shown_if`: at scene start, after the creation handlers, the own flag
   // becomes whether this class-level counter holds this value.
   const VarInfo* shownIfVar = nullptr;
   std::int32_t shownIfValue = 0;
+  // `shown_while`: the same test, applied to the own flag at the end of
+  // every frame.
+  const VarInfo* shownWhileVar = nullptr;
+  std::int32_t shownWhileValue = 0;
 
   // Placement, worked out once per frame by Scene::Refresh for the objects
   // shown; read it through the scene, which keeps it current.

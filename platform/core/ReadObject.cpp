@@ -1,6 +1,8 @@
 #include "platform/core/SceneReader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 #include "platform/core/ClassRegistry.h"
 
@@ -18,6 +20,51 @@ std::optional<E> Lookup(const std::pair<std::string_view, E> (&table)[N], std::s
   return std::nullopt;
 }
 
+// A test "CLASS.COUNTER == N" of the key `key`; nullopt with `error` set when
+// the text is not one.
+struct CounterTest {
+  const VarInfo* var = nullptr;
+  std::int32_t value = 0;
+};
+
+std::optional<CounterTest> ReadCounterTest(const std::string& text, const char* key, std::string* error) {
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+  };
+  const std::size_t eq = text.find("==");
+  const std::string_view left = trim(std::string_view(text).substr(0, std::min(eq, text.size())));
+  const std::size_t dot = left.find('.');
+  if (eq == std::string::npos || dot == std::string_view::npos) {
+    *error = "expected \"CLASS.COUNTER == N\" in " + std::string(key) + ", got '" + text + "'";
+    return std::nullopt;
+  }
+  const std::string_view right = trim(std::string_view(text).substr(eq + 2));
+  CounterTest test;
+  auto [end, ec] = std::from_chars(right.data(), right.data() + right.size(), test.value);
+  if (right.empty() || ec != std::errc() || end != right.data() + right.size()) {
+    *error = std::string(key) + " needs a whole number after '==', got '" + std::string(right) + "'";
+    return std::nullopt;
+  }
+  const std::string cls(left.substr(0, dot)), var(left.substr(dot + 1));
+  const ClassInfo* info = ClassRegistry::Instance().Find(cls);
+  if (!info) {
+    *error = "unknown class " + cls;
+    return std::nullopt;
+  }
+  test.var = info->FindVar(var);
+  if (!test.var) {
+    *error = "unknown counter " + cls + "." + var;
+    return std::nullopt;
+  }
+  if (test.var->kind != VarKind::Int) {
+    *error = cls + "." + var + " is not a whole-number counter";
+    return std::nullopt;
+  }
+  return test;
+}
+
 }  // namespace
 
 bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bool isRoot) {
@@ -29,6 +76,7 @@ bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bo
   }
   // One pass over the keys; what needs the whole object comes after.
   const Value *draw = nullptr, *tap = nullptr, *anim = nullptr, *controllers = nullptr, *children = nullptr;
+  const Value* whileAt = nullptr;
   bool named = false;
   ForKeys(y, file, [&](std::string_view key, const Value& k, const Value& v) {
     if (key == "name"sv) {
@@ -61,8 +109,12 @@ bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bo
       ParseCover(v, n, file);
     } else if (key == "back"sv) {
       if (auto b = Bool(v, file)) n.back = *b;
+    } else if (key == "menu"sv) {
+      if (auto b = Bool(v, file)) n.menu = *b;
     } else if (key == "shown_if"sv) {
       if (auto t = Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\"")) ParseShownIf(*t, n, {file, v.line});
+    } else if (key == "shown_while"sv) {
+      whileAt = &v;
     } else if (key == "draw"sv) {
       draw = &v;
     } else if (key == "tap"sv) {
@@ -91,6 +143,22 @@ bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bo
     ParseActions(*tap, n, -1, file);
   }
   if (n.back && !tap) Error({file, Line(y)}, "'back' marks a control; '" + n.name + "' has no 'tap'");
+  if (n.menu && !tap) Error({file, Line(y)}, "'menu' marks a control; '" + n.name + "' has no 'tap'");
+  // After every key: the two tests exclude each other in either order.
+  if (whileAt) {
+    const Where at{file, whileAt->line};
+    std::string error;
+    if (n.shownIfVar) {
+      Error(at, "'" + n.name + "' has both shown_if and shown_while; give it one");
+    } else if (auto t = Scalar<std::string>(*whileAt, file, "a test \"CLASS.COUNTER == N\"")) {
+      if (auto test = ReadCounterTest(*t, "shown_while", &error)) {
+        n.shownWhileVar = test->var;
+        n.shownWhileValue = test->value;
+      } else {
+        Error(at, error);
+      }
+    }
+  }
   if ((n.isControl || n.cover || n.mask) && !n.hasSize)
     Error({file, Line(y)}, "'" + n.name + "' is a control, cover or mask and needs a 'size'");
   if (anim) ParseAnim(*anim, n, file);
@@ -111,42 +179,13 @@ void SceneReader::ParseCover(const Value& v, Node& n, const std::string& file) {
 
 // "CLASS.COUNTER == N": a class-level integer counter and a value.
 void SceneReader::ParseShownIf(const std::string& text, Node& n, const Where& at) {
-  auto trim = [](std::string_view t) {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    return t;
-  };
-  const std::size_t eq = text.find("==");
-  const std::string_view left = trim(std::string_view(text).substr(0, std::min(eq, text.size())));
-  const std::size_t dot = left.find('.');
-  if (eq == std::string::npos || dot == std::string_view::npos) {
-    Error(at, "expected \"CLASS.COUNTER == N\" in shown_if, got '" + text + "'");
-    return;
+  std::string error;
+  if (auto test = ReadCounterTest(text, "shown_if", &error)) {
+    n.shownIfVar = test->var;
+    n.shownIfValue = test->value;
+  } else {
+    Error(at, error);
   }
-  const std::string_view right = trim(std::string_view(text).substr(eq + 2));
-  std::int32_t value = 0;
-  auto [end, ec] = std::from_chars(right.data(), right.data() + right.size(), value);
-  if (right.empty() || ec != std::errc() || end != right.data() + right.size()) {
-    Error(at, "shown_if needs a whole number after '==', got '" + std::string(right) + "'");
-    return;
-  }
-  const std::string cls(left.substr(0, dot)), var(left.substr(dot + 1));
-  const ClassInfo* info = ClassRegistry::Instance().Find(cls);
-  if (!info) {
-    Error(at, "unknown class " + cls);
-    return;
-  }
-  const VarInfo* v = info->FindVar(var);
-  if (!v) {
-    Error(at, "unknown counter " + cls + "." + var);
-    return;
-  }
-  if (v->kind != VarKind::Int) {
-    Error(at, cls + "." + var + " is not a whole-number counter");
-    return;
-  }
-  n.shownIfVar = v;
-  n.shownIfValue = value;
 }
 
 void SceneReader::ParseDraw(const Value& d, Node& n, const std::string& file) {

@@ -39,6 +39,9 @@ class Scene {
   std::string name;
   std::unique_ptr<Node> root;
   std::vector<std::unique_ptr<ControllerHost>> hosts;  // scene order
+  // The objects with a `shown_while`, tree order: the few the end of every
+  // frame looks at.
+  std::vector<Node*> followers;
 
   // "/a/b/c" from the root; nullptr when no object has that path. Whoever
   // holds an object it may change may move or hide it, so the placement is
