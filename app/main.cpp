@@ -19,6 +19,7 @@
 #include "platform/headless/RecordTarget.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/PathCheck.h"
 #include "platform/prefs/FilePrefsStore.h"
 #include "platform/session/Signals.h"
 #ifdef ESCAPE_HAVE_SDL
@@ -139,9 +140,7 @@ std::string Unused(const Options& o) {
 // The settings: content/settings.yaml, then the command line's. 0, or the exit status.
 int ReadSettings(const Options& o, engine::Settings& settings) {
   std::string content = o.content.value_or(ESCAPE_CONTENT_DIR);
-  if (std::error_code ec; !std::filesystem::is_directory(content, ec))
-    return Fail(std::string("the content folder ") + content +
-                (std::filesystem::exists(content, ec) ? " is not a folder" : " does not exist"));
+  if (std::string why = engine::CheckContentFolder(content); !why.empty()) return Fail(why);
   try {
     std::string file = (std::filesystem::path(content) / "settings.yaml").string();
     if (std::filesystem::exists(file)) settings = engine::Settings::Load(file);
@@ -152,6 +151,7 @@ int ReadSettings(const Options& o, engine::Settings& settings) {
   settings.Set("content", content);
   for (auto& ov : o.overrides)
     if (auto error = settings.Override(ov); !error.empty()) return Fail(error);
+  if (std::string why = engine::CheckContentFolder(settings.Get("content")); !why.empty()) return Fail(why);
   if (auto errors = engine::CheckSettings(settings); !errors.empty()) {
     for (const std::string& e : errors) std::cerr << e << "\n";
     return 2;

@@ -81,6 +81,7 @@ TEST_F(BadInput, TheCommandLineRefusesWhatWouldDoHarmOrIsMistyped) {
   fs::create_directory(dir_ / "folder");
   std::ofstream(dir_ / "folder" / "keep") << "keep";
   fs::create_directory_symlink(dir_ / "folder", dir_ / "link");
+  fs::create_symlink(dir_ / "loop", dir_ / "loop");
   std::ofstream(dir_ / "existing.script") << "mine";
   const std::string d = dir_.string();
   const CommandLineCase cases[] = {
@@ -96,6 +97,10 @@ TEST_F(BadInput, TheCommandLineRefusesWhatWouldDoHarmOrIsMistyped) {
       {"bad platform", {"--platform", "ios"}, "platform is desktop or android, got 'ios'"},
       {"bad window", {"--window", "big"}, "--window is WxH in pixels"},
       {"missing content", {"--content", d + "/nowhere"}, "the content folder " + std::string(d) + "/nowhere does not exist"},
+      {"content a loop", {"--content", d + "/loop"}, "the content folder " + d + "/loop is a loop of symbolic links"},
+      {"content a file", {"--content", d + "/ok.script"}, "the content folder " + d + "/ok.script is a file, not a folder"},
+      {"missing content set", {"--set", "content=" + d + "/nowhere"}, "the content folder " + d + "/nowhere does not exist"},
+      {"content set to a loop", {"--set", "content=" + d + "/loop"}, "is a loop of symbolic links"},
       {"record over a file", {"--record", d + "/existing.script"}, "the file exists; add --force to replace it"},
   };
   for (const CommandLineCase& c : cases) {
@@ -111,7 +116,7 @@ TEST_F(BadInput, TheCommandLineRefusesWhatWouldDoHarmOrIsMistyped) {
   EXPECT_EQ(ReadFile(dir_ / "existing.script"), "mine");
   std::set<std::string> names;
   for (auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"folder", "link", "existing.script", "ok.script", "out.txt", "err.txt"}));
+  EXPECT_EQ(names, (std::set<std::string>{"folder", "link", "loop", "existing.script", "ok.script", "out.txt", "err.txt"}));
 
   // The same settings, when valid, run.
   Ran ok = RunBinary({"--headless", "--script", d + "/ok.script", "--prefs", d + "/prefs.txt", "--set", "volume=0.5",

@@ -353,6 +353,14 @@ TEST(ContentSource, TheCoreReadsScenesTheirPartsAndTheSoundCatalogueOnlyThroughI
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("unknown clip 'knock'"), std::string::npos) << errors[0];
     memory.Put("/in-memory/sounds/sounds.yaml", "sounds:\n  knock: { file: knock.wav }\n", ++version);
+    // The clip's file is checked through the source too: absent, then a WAV header.
+    if (!preload) {
+      auto missing = game.engine->LoadScene("Main");
+      ASSERT_EQ(missing.size(), 1u);
+      EXPECT_NE(missing[0].find("clip 'knock' plays knock.wav"), std::string::npos) << missing[0];
+    }
+    static const char kWav[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0";
+    memory.Put("/in-memory/knock.wav", std::string(kWav, sizeof kWav - 1), version);
     ASSERT_EQ(game.engine->LoadScene("Main"), std::vector<std::string>{});
     EXPECT_EQ(game.Node("/sign").drawable.text, "hello");
     // A part changed in the source is read again.

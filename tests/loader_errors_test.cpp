@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ struct BrokenContent {
   std::function<Files()> files;  // scenes/Main.yaml is the scene the run starts
   const char* where;             // "scenes/Main.yaml:5"
   const char* message;
+  std::function<void(const fs::path& content)> more = nullptr;  // what text cannot make: FIFOs
 };
 
 void PrintTo(const BrokenContent& c, std::ostream* os) { *os << c.what; }
@@ -57,6 +59,23 @@ Files AliasBomb() {
     text += "]\n";
   }
   return Main(text);
+}
+
+Files WithImage(const std::string& image) {
+  return Main(Scene("    - name: a\n      size: [9, 9]\n      draw: { shape: image, image: " + image + " }\n"));
+}
+
+// A clip list on line 7 of the scene, and a catalogue whose "door" plays `file`.
+Files WithSound(const std::string& file) {
+  Files f = Main(Scene("    - name: s\n      controllers:\n        - class: EndScript\n"
+                       "          clips: [door, door, door]\n"));
+  f.push_back({"sounds/sounds.yaml", "sounds:\n  door: { file: " + file + " }\n"});
+  return f;
+}
+
+void Fifo(const fs::path& at) {
+  fs::create_directories(at.parent_path());
+  ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
 }
 
 Files ManyChildren(int n) {
@@ -86,6 +105,7 @@ TEST_P(LoaderErrors, NameFileAndLineAndExitWith2) {
     fs::create_directories((dir / "content" / name).parent_path());
     std::ofstream(dir / "content" / name) << text;
   }
+  if (c.more) c.more(dir / "content");
   std::ofstream(dir / "run.script") << "scene Main\n";
 
   std::vector<std::string> args = {ESCAPE_BINARY,
@@ -204,6 +224,67 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenContent{"a scale of 1e30", [] { return Main(Scene("    - { name: a, scale: 1e30 }\n")); },
                       "scenes/Main.yaml:4", "must lie within -1000..1000"},
         BrokenContent{"lists nested 100,000 deep", [] { return DeepNesting(100000); }, "scenes/Main.yaml:5",
-                      "nested deeper than 200 levels"}));
+                      "nested deeper than 200 levels"},
+        BrokenContent{"a missing image", [] { return WithImage("img/none.png"); }, "scenes/Main.yaml:6",
+                      "image 'img/none.png' does not exist"},
+        BrokenContent{"an image that is a FIFO", [] { return WithImage("img/fifo.png"); }, "scenes/Main.yaml:6",
+                      "image 'img/fifo.png' is a FIFO, not a file",
+                      [](const fs::path& content) { Fifo(content / "img" / "fifo.png"); }},
+        BrokenContent{"an image that is a folder", [] { return WithImage("img"); }, "scenes/Main.yaml:6",
+                      "image 'img' is a folder", [](const fs::path& content) { fs::create_directories(content / "img"); }},
+        BrokenContent{"a text file named .png",
+                      [] {
+                        Files f = WithImage("img/text.png");
+                        f.push_back({"img/text.png", "not an image\n"});
+                        return f;
+                      },
+                      "scenes/Main.yaml:6", "image 'img/text.png' is not a PNG or JPEG image"},
+        BrokenContent{"an image named in an included part",
+                      [] {
+                        Files f = Main(Scene("    - include: part.yaml\n"));
+                        f.push_back({"scenes/part.yaml", "- name: a\n  size: [9, 9]\n  draw:\n    shape: image\n"
+                                                         "    image: img/none.png\n"});
+                        return f;
+                      },
+                      "scenes/part.yaml:5", "image 'img/none.png' does not exist"},
+        BrokenContent{"a missing sound", [] { return WithSound("sounds/door.wav"); }, "scenes/Main.yaml:7",
+                      "clip 'door' plays sounds/door.wav"},
+        BrokenContent{"a sound that is a FIFO", [] { return WithSound("sounds/door.wav"); }, "scenes/Main.yaml:7",
+                      "which is a FIFO, not a file",
+                      [](const fs::path& content) { Fifo(content / "sounds" / "door.wav"); }},
+        BrokenContent{"a text file named .wav",
+                      [] {
+                        Files f = WithSound("sounds/door.wav");
+                        f.push_back({"sounds/door.wav", "RIFF but not really\n"});
+                        return f;
+                      },
+                      "scenes/Main.yaml:7", "which is not a WAV or OGG Vorbis sound"},
+        BrokenContent{"a catalogue entry too loud",
+                      [] {
+                        Files f = Main(Scene("    - name: a\n"));
+                        f.push_back({"sounds/sounds.yaml", "sounds:\n  door: { file: sounds/door.wav, gain: 99 }\n"});
+                        return f;
+                      },
+                      "sounds/sounds.yaml:2", "gain must be between"},
+        BrokenContent{"a catalogue that is a FIFO", [] { return Main(Scene("    - name: a\n")); }, "sounds/sounds.yaml",
+                      "the sound catalogue is a FIFO, not a file",
+                      [](const fs::path& content) { Fifo(content / "sounds" / "sounds.yaml"); }},
+        BrokenContent{"a malformed catalogue",
+                      [] {
+                        Files f = Main(Scene("    - name: a\n"));
+                        f.push_back({"sounds/sounds.yaml", "sounds:\n  door: [\n"});
+                        return f;
+                      },
+                      "sounds/sounds.yaml:3", ""},
+        BrokenContent{"a key given twice in an object",
+                      [] { return Main(Scene("    - name: a\n      pos: [1, 1]\n      pos: [2, 2]\n")); },
+                      "scenes/Main.yaml:6", "the key 'pos' is given twice in one mapping (lines 5 and 6)"},
+        BrokenContent{"a key given twice in an included part",
+                      [] {
+                        Files f = Main(Scene("    - include: part.yaml\n"));
+                        f.push_back({"scenes/part.yaml", "- name: a\n  size: [1, 1]\n  name: b\n"});
+                        return f;
+                      },
+                      "scenes/part.yaml:3", "the key 'name' is given twice in one mapping (lines 1 and 3)"}));
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(SoundCatalogue, ABadCatalogueIsRefusedWithItsFileAndLine) {
       {"sounds:\n  a: { layers: [ { wave: sine, fre: 100 } ] }\n", "c.yaml:2:", "unknown layer key 'fre'"},
       {"sounds:\n  a: {}\n", "c.yaml:2:", "either file: or layers:"},
       {"sounds:\n  a: { file: a.wav, gain: 99 }\n", "c.yaml:2:", "gain must be between"},
-      {"sounds:\n  a: { file: a.wav }\n  a: { file: b.wav }\n", "c.yaml:3:", "clip a is named twice"},
+      {"sounds:\n  a: { file: a.wav }\n  a: { file: b.wav }\n", "c.yaml:3:",
+       "the key 'a' is given twice in one mapping (lines 2 and 3)"},
       {"clips:\n  a: {}\n", "c.yaml:1:", "a sound catalogue is a mapping 'sounds:' of clip names"},
   };
   for (const Case& c : cases) {

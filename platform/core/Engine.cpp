@@ -96,8 +96,10 @@ std::vector<std::string> Engine::LoadScene(const std::string& name) {
   std::string path = (fs::path(contentDir_) / "scenes" / (name + ".yaml")).string();
   if (!Content().IsFile(path)) return {path + ": error: no scene named '" + name + "'"};
   LoadOptions options;
+  options.contentDir = contentDir_;
   std::string sounds = (fs::path(contentDir_) / "sounds" / "sounds.yaml").string();
-  if (Content().IsFile(sounds)) options.catalogue = sounds;
+  // No catalogue is no sounds; anything else there is read, to say what is wrong with it.
+  if (Content().WhyNotAFile(sounds) != "does not exist") options.catalogue = sounds;
   LoadResult r = LoadSceneFile(path, options);
   std::vector<std::string> errors = std::move(r.errors);
   if (r.scene && r.scene->name != name)

@@ -220,7 +220,10 @@ void SceneReader::ParseDraw(const Value& d, Node& n, const std::string& file) {
     } else if (key == "bold"sv) {
       if (auto b = Bool(v, file)) dr.bold = *b;
     } else if (key == "image"sv) {
-      if (auto s = Scalar<std::string>(v, file, "an image path")) dr.image = *s;
+      if (auto s = Scalar<std::string>(v, file, "an image path")) {
+        dr.image = *s;
+        d_->images.push_back({*s, {file, Line(v)}});
+      }
     } else if (key == "align"sv) {
       auto s = Scalar<std::string>(v, file, "left, center or right");
       if (s && *s == "left") dr.align = HAlign::Left;

@@ -85,6 +85,8 @@ struct SceneDescription {
   std::vector<ActionsSpec> actions;
   std::vector<TrackSpec> tracks;
   std::vector<ControllerSpec> controllers;  // scene order
+  // Every image named, relative to the content folder, with where.
+  std::vector<std::pair<std::string, Where>> images;
   std::vector<std::string> errors;
   // Every file read, with the tree it was read from: the description holds
   // for as long as each file still parses to the same tree.

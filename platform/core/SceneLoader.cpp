@@ -2,10 +2,13 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "platform/core/Content.h"
 #include "platform/core/Instantiate.h"
+#include "platform/core/MediaCheck.h"
 #include "platform/core/ParsedFiles.h"
 #include "platform/core/SceneDescription.h"
 #include "platform/core/SoundCatalogue.h"
@@ -51,6 +54,49 @@ const std::shared_ptr<Descriptions>& Kept() {
 
 bool spreadParts = true;
 
+std::string At(const Where& w) { return std::string(w.file) + ":" + std::to_string(w.line) + ": error: "; }
+
+// The images and sound files the scene names, each checked where the scene
+// names it: a scene that would fail to draw or play one does not start.
+std::vector<std::string> CheckMedia(const SceneDescription& d, const LoadOptions& options) {
+  std::vector<std::string> errors;
+  if (options.contentDir.empty()) return errors;
+  const std::string folder = options.contentDir + "/";
+  for (const auto& [image, at] : d.images)
+    if (std::string why = CheckImageFile(folder + image); !why.empty())
+      errors.push_back(At(at) + "image '" + image + "' " + why);
+  if (options.catalogue.empty()) return errors;
+  std::optional<SoundCatalogue> catalogue;
+  try {
+    catalogue = SoundCatalogue::Load(options.catalogue);
+  } catch (const std::runtime_error&) {
+    return errors;  // said by the load already
+  }
+  for (const ControllerSpec& c : d.controllers) {
+    if (!c.clips) continue;
+    std::set<std::string> said;  // a clip listed twice is said once
+    for (const std::string& name : *c.clips) {
+      const ClipSpec* clip = catalogue->Find(name);
+      if (!said.insert(name).second) continue;
+      if (!clip || clip->file.empty()) continue;
+      if (std::string why = CheckSoundFile(folder + clip->file); !why.empty())
+        errors.push_back(At(c.clipsAt) + "clip '" + name + "' plays " + clip->file + " (" + options.catalogue + ":" +
+                         std::to_string(clip->line) + "), which " + why);
+    }
+  }
+  return errors;
+}
+
+LoadResult Make(const SceneDescription& d, const LoadOptions& options) {
+  std::vector<std::string> media = CheckMedia(d, options);
+  LoadResult r = Instantiate(d, options);
+  if (!media.empty()) {
+    r.scene.reset();
+    r.errors.insert(r.errors.end(), media.begin(), media.end());
+  }
+  return r;
+}
+
 }  // namespace
 
 void ReadPartsSideBySide(bool on) { spreadParts = on; }
@@ -77,18 +123,18 @@ void PreloadScenes(const std::string& folder) {
 LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const LoadOptions& options) {
   ParsedTree doc = ParseYamlText(yaml);
   if (!doc.root) return {nullptr, {file + ":" + std::to_string(doc.errorLine) + ": error: " + doc.error}};
-  return Instantiate(*DescribeScene(doc.root, file), options);
+  return Make(*DescribeScene(doc.root, file), options);
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
-  if (auto d = Kept()->Fresh(path)) return Instantiate(*d, options);
+  if (auto d = Kept()->Fresh(path)) return Make(*d, options);
   ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
   if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
   if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
   // Each part parses the files it includes on its own thread.
   auto d = DescribeScene(top.root, path, kHelperThreads && spreadParts);
   Kept()->Keep(path, d);
-  return Instantiate(*d, options);
+  return Make(*d, options);
 }
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {

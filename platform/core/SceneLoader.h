@@ -26,6 +26,9 @@ struct LoadOptions {
   // A sound catalogue whose clip names are added to those: read by the
   // load, while the scene's files are parsed.
   std::string catalogue;
+  // The content folder: when given, every image the scene names and every
+  // sound file its clips play is checked to be there and of a known format.
+  std::string contentDir;
 };
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options);

@@ -234,6 +234,7 @@ void SceneReader::Join(SceneReader& part, Node& holder, Node& parent) {
   for (auto& a : l.actions) d_->actions.push_back(std::move(a));
   for (auto& t : l.tracks) d_->tracks.push_back(std::move(t));
   for (auto& c : l.controllers) d_->controllers.push_back(std::move(c));
+  for (auto& i : l.images) d_->images.push_back(std::move(i));
   for (auto& [path, entry] : part.parsed_) parsed_.try_emplace(path, std::move(entry));
 }
 

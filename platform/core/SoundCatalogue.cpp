@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/Numbers.h"
+#include "platform/core/Content.h"
 #include "platform/core/ParsedFiles.h"
 
 namespace engine {
@@ -72,7 +73,10 @@ float ClipSpec::Length() const {
 SoundCatalogue SoundCatalogue::Load(const std::string& path) {
   // Shared with the scene loader's parse of the same file.
   ParsedTree tree = ParsedFiles::Instance().Get(path);
-  if (tree.error == "cannot read") throw std::runtime_error(path + ": error: cannot read the sound catalogue");
+  if (tree.error == "cannot read") {
+    const std::string why = Content().WhyNotAFile(path);
+    throw std::runtime_error(path + ": error: the sound catalogue " + (why.empty() ? "cannot be read" : why));
+  }
   return FromTree(tree, path);
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "platform/core/Content.h"
 
@@ -128,11 +129,11 @@ struct Parser {
         case YAML_SEQUENCE_START_EVENT:
         case YAML_MAPPING_START_EVENT: ok = OnOpen(e); break;
         case YAML_SEQUENCE_END_EVENT:
-        case YAML_MAPPING_END_EVENT: OnClose(); break;
+        case YAML_MAPPING_END_EVENT: ok = OnClose(); break;
         case YAML_ALIAS_EVENT: ok = OnAlias(e); break;
         default: break;
       }
-      if (!ok) return Fail(std::move(problem), line);
+      if (!ok) return Fail(std::move(problem), problemLine > 0 ? static_cast<std::size_t>(problemLine - 1) : line);
     }
   }
 
@@ -157,6 +158,7 @@ struct Parser {
   std::optional<Value> doc;
   int documents = 0;
   std::string problem;  // why the last event was refused
+  int problemLine = 0;  // the line it is about, when not the event's own
 
   static std::string AnchorOf(const yaml_char_t* a) {
     return a ? std::string(reinterpret_cast<const char*>(a)) : std::string();
@@ -210,11 +212,36 @@ struct Parser {
     return true;
   }
 
-  void OnClose() {
+  // A key given twice would silently lose one of its values: refused, naming both lines.
+  bool UniqueKeys(std::size_t first, std::size_t n) {
+    const std::size_t keys = n / 2;
+    auto key = [&](std::size_t i) -> const Value& { return scratch[first + 2 * i]; };
+    auto twice = [&](const Value& a, const Value& b) {
+      problemLine = b.line;
+      return Refuse("the key '" + std::string(b.text) + "' is given twice in one mapping (lines " +
+                    std::to_string(a.line) + " and " + std::to_string(b.line) + ")");
+    };
+    if (keys < 16) {
+      for (std::size_t i = 1; i < keys; ++i)
+        if (key(i).IsScalar())
+          for (std::size_t j = 0; j < i; ++j)
+            if (key(j).IsScalar() && key(j).text == key(i).text) return twice(key(j), key(i));
+      return true;
+    }
+    std::unordered_map<std::string_view, std::size_t> seen;
+    seen.reserve(keys);
+    for (std::size_t i = 0; i < keys; ++i)
+      if (key(i).IsScalar())
+        if (auto [it, fresh] = seen.try_emplace(key(i).text, i); !fresh) return twice(key(it->second), key(i));
+    return true;
+  }
+
+  bool OnClose() {
     Open o = std::move(stack.back());
     stack.pop_back();
     Value& v = o.value;
     const std::size_t n = scratch.size() - o.first;
+    if (v.IsMap() && !UniqueKeys(o.first, n)) return false;
     std::size_t count = 1;
     for (std::size_t i = o.first; i < scratch.size(); ++i) {
       v.placeholders |= scratch[i].placeholders;
@@ -232,6 +259,7 @@ struct Parser {
     if (const Value* inc = v.IsMap() ? v.Find("include") : nullptr)
       if (inc->IsScalar() && inc->text.find("${") == std::string_view::npos) includes.emplace_back(inc->text);
     Place(v, count, o.anchor);
+    return true;
   }
 
   bool OnAlias(const yaml_event_t& e) {

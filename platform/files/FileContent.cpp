@@ -1,11 +1,16 @@
 // Content read from the files on disk.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 
 #include "platform/files/ContentSource.h"
+#include "platform/files/PathCheck.h"
 
 namespace engine {
 
@@ -15,17 +20,13 @@ namespace fs = std::filesystem;
 
 class FileContent : public ContentSource {
  public:
-  std::optional<std::string> Read(const std::string& path) const override {
-    if (!IsFile(path)) return std::nullopt;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return std::nullopt;
-    std::string text;
-    char buf[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
-    if (std::ferror(f.get())) return std::nullopt;
-    return text;
+  std::optional<std::string> Read(const std::string& path) const override { return ReadUpTo(path, SIZE_MAX); }
+
+  std::optional<std::string> ReadStart(const std::string& path, std::size_t n) const override {
+    return ReadUpTo(path, n);
   }
+
+  std::string WhyNotAFile(const std::string& path) const override { return engine::WhyNotAFile(path); }
 
   bool IsFile(const std::string& path) const override {
     std::error_code ec;
@@ -52,6 +53,31 @@ class FileContent : public ContentSource {
     }
     std::sort(out.begin(), out.end());
     return out;
+  }
+
+ private:
+  // The type is checked before opening and the open never waits: a FIFO or
+  // a device put where a file belongs must not stall the game.
+  std::optional<std::string> ReadUpTo(const std::string& path, std::size_t limit) const {
+    if (!IsFile(path)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct Close {
+      int fd;
+      ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string text;
+    char buf[1 << 16];
+    while (text.size() < limit) {
+      const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - text.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::nullopt;
+      if (n == 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
   }
 };
 
