@@ -293,6 +293,31 @@ root:
   EXPECT_GT(LitPixels(canvas, -300, -20, 300, 20), 50);
 }
 
+// A font file gone after it was found is told once, however many sizes ask.
+TEST(SdlRender, AFontThatWillNotOpenIsToldOncePerFile) {
+  if (TTF_WasInit() == 0) TTF_Init();
+  sdl::Fonts system;
+  ASSERT_TRUE(system.Find(nullptr));
+  const std::string copy = (std::filesystem::temp_directory_path() / "escape_font_gone.ttf").string();
+  std::filesystem::copy_file(system.regular(), copy, std::filesystem::copy_options::overwrite_existing);
+  setenv("ESCAPE_FONT", copy.c_str(), 1);
+  sdl::Fonts fonts;
+  const bool found = fonts.Find(nullptr);
+  unsetenv("ESCAPE_FONT");
+  std::filesystem::remove(copy);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(fonts.regular(), copy);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(fonts.Get(16, false), nullptr);
+  EXPECT_EQ(fonts.Get(24, false), nullptr);
+  EXPECT_EQ(fonts.Get(24, true), nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string told = "escape-room: cannot open the font " + copy + ": ";
+  const std::size_t at = err.find(told);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find("escape-room:", at + 1), std::string::npos) << "told more than once: " << err;
+}
+
 // Every text of the shipped scenes can be shown by an installed font.
 TEST(SdlRender, EveryShippedTextHasItsGlyphs) {
   if (TTF_WasInit() == 0) TTF_Init();
