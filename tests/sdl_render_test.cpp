@@ -261,6 +261,63 @@ root:
   EXPECT_GT(LitPixels(canvas, -150, -380, 150, -340), 20);
 }
 
+// A font asked for that is no font is named on stderr, once, and the
+// system's fonts draw the text instead.
+TEST(SdlRender, AnUnreadableEscapeFontIsToldAndTheSystemFontsDraw) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - { name: t, pos: [0, 0], size: [600, 100], draw: { shape: text, text: "Tap the door", font: 40, color: "#ffffff" } }
+)");
+  const std::string notFont = (std::filesystem::temp_directory_path() / "escape_not_a_font.ttf").string();
+  std::ofstream(notFont) << "this is a text file, not a font\n";
+  setenv("ESCAPE_FONT", notFont.c_str(), 1);
+  testing::internal::CaptureStderr();
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("ESCAPE_FONT");
+  std::filesystem::remove(notFont);
+  const std::string told = "escape-room: ESCAPE_FONT=" + notFont + " cannot be read as a font: ";
+  const std::size_t at = err.find(told);
+  ASSERT_NE(at, std::string::npos) << err;
+  const std::size_t end = err.find("; using the system's fonts\n", at);
+  ASSERT_NE(end, std::string::npos) << err;
+  EXPECT_GT(end, at + told.size()) << "no reason given: " << err;
+  EXPECT_EQ(err.find("escape-room:", at + 1), std::string::npos) << "told more than once: " << err;
+  EXPECT_NE(canvas.fonts().regular(), notFont);
+  EXPECT_NE(canvas.fonts().bold(), notFont);
+  EXPECT_EQ(canvas.drawer().failedDrawables(), 0);
+  EXPECT_GT(LitPixels(canvas, -300, -20, 300, 20), 50);
+}
+
+// A font file gone after it was found is told once, however many sizes ask.
+TEST(SdlRender, AFontThatWillNotOpenIsToldOncePerFile) {
+  if (TTF_WasInit() == 0) TTF_Init();
+  sdl::Fonts system;
+  ASSERT_TRUE(system.Find(nullptr));
+  const std::string copy = (std::filesystem::temp_directory_path() / "escape_font_gone.ttf").string();
+  std::filesystem::copy_file(system.regular(), copy, std::filesystem::copy_options::overwrite_existing);
+  setenv("ESCAPE_FONT", copy.c_str(), 1);
+  sdl::Fonts fonts;
+  const bool found = fonts.Find(nullptr);
+  unsetenv("ESCAPE_FONT");
+  std::filesystem::remove(copy);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(fonts.regular(), copy);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(fonts.Get(16, false), nullptr);
+  EXPECT_EQ(fonts.Get(24, false), nullptr);
+  EXPECT_EQ(fonts.Get(24, true), nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string told = "escape-room: cannot open the font " + copy + ": ";
+  const std::size_t at = err.find(told);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find("escape-room:", at + 1), std::string::npos) << "told more than once: " << err;
+}
+
 // Every text of the shipped scenes can be shown by an installed font.
 TEST(SdlRender, EveryShippedTextHasItsGlyphs) {
   if (TTF_WasInit() == 0) TTF_Init();

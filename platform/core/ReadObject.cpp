@@ -67,6 +67,72 @@ std::optional<CounterTest> ReadCounterTest(const std::string& text, const char* 
 
 }  // namespace
 
+struct SceneReader::NodeKeys {
+  const Value *draw = nullptr, *tap = nullptr, *anim = nullptr, *controllers = nullptr, *children = nullptr;
+  const Value* whileAt = nullptr;
+  bool named = false;
+};
+
+// Each key an object may have. Those that need the whole object are only
+// remembered here and read after the pass.
+const SceneReader::NodeKey SceneReader::kNodeKeys[] = {
+    {"name", [](SceneReader& r, const Value& v, Node& n, NodeKeys& k, const std::string& file) {
+       if (auto s = r.Scalar<std::string>(v, file, "a name")) n.name = std::move(*s), k.named = true;
+     }},
+    {"active", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto b = r.Bool(v, file)) n.active = *b;
+     }},
+    {"pos", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto p = r.Numbers(v, file, 2, 3, "a position [x, y] or [x, y, z]"))
+         n.position = {(*p)[0], (*p)[1], p->size() > 2 ? (*p)[2] : 0.f};
+     }},
+    {"size", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto p = r.Numbers(v, file, 2, 2, "a size [w, h]", 0, kFar)) {
+         n.size = {(*p)[0], (*p)[1]};
+         n.hasSize = true;
+       }
+     }},
+    {"pivot", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto p = r.Numbers(v, file, 2, 2, "a pivot [px, py]", -100, 100)) n.pivot = {(*p)[0], (*p)[1]};
+     }},
+    {"scale", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (v.IsList()) {
+         if (auto p = r.Numbers(v, file, 2, 2, "a scale s or [sx, sy]", -1000, 1000))
+           n.scaleX = (*p)[0], n.scaleY = (*p)[1];
+       } else if (auto f = r.Number(v, file, "a scale s or [sx, sy]", -1000, 1000)) {
+         n.scaleX = n.scaleY = *f;
+       }
+     }},
+    {"alpha", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto f = r.Number(v, file, "an alpha", 0, 1)) n.alpha = *f;
+     }},
+    {"rotation", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto f = r.Number(v, file, "a rotation in degrees", -kFar, kFar)) n.rotation = *f;
+     }},
+    {"mask", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto b = r.Bool(v, file)) n.mask = *b;
+     }},
+    {"cover", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       r.ParseCover(v, n, file);
+     }},
+    {"back", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto b = r.Bool(v, file)) n.back = *b;
+     }},
+    {"menu", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto b = r.Bool(v, file)) n.menu = *b;
+     }},
+    {"shown_if", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto t = r.Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\""))
+         r.ParseShownIf(*t, n, {file, v.line});
+     }},
+    {"shown_while", [](SceneReader&, const Value& v, Node&, NodeKeys& k, const std::string&) { k.whileAt = &v; }},
+    {"draw", [](SceneReader&, const Value& v, Node&, NodeKeys& k, const std::string&) { k.draw = &v; }},
+    {"tap", [](SceneReader&, const Value& v, Node&, NodeKeys& k, const std::string&) { k.tap = &v; }},
+    {"anim", [](SceneReader&, const Value& v, Node&, NodeKeys& k, const std::string&) { k.anim = &v; }},
+    {"controllers", [](SceneReader&, const Value& v, Node&, NodeKeys& k, const std::string&) { k.controllers = &v; }},
+    {"children", [](SceneReader&, const Value& v, Node&, NodeKeys& k, const std::string&) { k.children = &v; }},
+};
+
 bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bool isRoot) {
   n.file = file;
   n.line = Line(y);
@@ -75,61 +141,18 @@ bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bo
     return false;
   }
   // One pass over the keys; what needs the whole object comes after.
-  const Value *draw = nullptr, *tap = nullptr, *anim = nullptr, *controllers = nullptr, *children = nullptr;
-  const Value* whileAt = nullptr;
-  bool named = false;
+  NodeKeys keys;
   ForKeys(y, file, [&](std::string_view key, const Value& k, const Value& v) {
-    if (key == "name"sv) {
-      if (auto s = Scalar<std::string>(v, file, "a name")) n.name = std::move(*s), named = true;
-    } else if (key == "active"sv) {
-      if (auto b = Bool(v, file)) n.active = *b;
-    } else if (key == "pos"sv) {
-      if (auto p = Numbers(v, file, 2, 3, "a position [x, y] or [x, y, z]"))
-        n.position = {(*p)[0], (*p)[1], p->size() > 2 ? (*p)[2] : 0.f};
-    } else if (key == "size"sv) {
-      if (auto p = Numbers(v, file, 2, 2, "a size [w, h]", 0, kFar)) {
-        n.size = {(*p)[0], (*p)[1]};
-        n.hasSize = true;
-      }
-    } else if (key == "pivot"sv) {
-      if (auto p = Numbers(v, file, 2, 2, "a pivot [px, py]", -100, 100)) n.pivot = {(*p)[0], (*p)[1]};
-    } else if (key == "scale"sv) {
-      if (v.IsList()) {
-        if (auto p = Numbers(v, file, 2, 2, "a scale s or [sx, sy]", -1000, 1000)) n.scaleX = (*p)[0], n.scaleY = (*p)[1];
-      } else if (auto f = Number(v, file, "a scale s or [sx, sy]", -1000, 1000)) {
-        n.scaleX = n.scaleY = *f;
-      }
-    } else if (key == "alpha"sv) {
-      if (auto f = Number(v, file, "an alpha", 0, 1)) n.alpha = *f;
-    } else if (key == "rotation"sv) {
-      if (auto f = Number(v, file, "a rotation in degrees", -kFar, kFar)) n.rotation = *f;
-    } else if (key == "mask"sv) {
-      if (auto b = Bool(v, file)) n.mask = *b;
-    } else if (key == "cover"sv) {
-      ParseCover(v, n, file);
-    } else if (key == "back"sv) {
-      if (auto b = Bool(v, file)) n.back = *b;
-    } else if (key == "menu"sv) {
-      if (auto b = Bool(v, file)) n.menu = *b;
-    } else if (key == "shown_if"sv) {
-      if (auto t = Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\"")) ParseShownIf(*t, n, {file, v.line});
-    } else if (key == "shown_while"sv) {
-      whileAt = &v;
-    } else if (key == "draw"sv) {
-      draw = &v;
-    } else if (key == "tap"sv) {
-      tap = &v;
-    } else if (key == "anim"sv) {
-      anim = &v;
-    } else if (key == "controllers"sv) {
-      controllers = &v;
-    } else if (key == "children"sv) {
-      children = &v;
-    } else {
-      Error({file, Line(k)}, "unknown key '" + std::string(key) + "'");
-    }
+    auto it = std::find_if(std::begin(kNodeKeys), std::end(kNodeKeys), [&](const NodeKey& e) { return e.name == key; });
+    if (it != std::end(kNodeKeys)) it->read(*this, v, n, keys, file);
+    else Error({file, Line(k)}, "unknown key '" + std::string(key) + "'");
   });
-  if (!named && !isRoot) {
+  return FinishNode(y, n, keys, file, isRoot);
+}
+
+// What needs the whole object, in the order its errors are reported.
+bool SceneReader::FinishNode(const Value& y, Node& n, const NodeKeys& keys, const std::string& file, bool isRoot) {
+  if (!keys.named && !isRoot) {
     Error({file, Line(y)}, "an object needs a 'name'");
     return false;
   }
@@ -137,34 +160,36 @@ bool SceneReader::ParseNode(const Value& y, Node& n, const std::string& file, bo
     Error({file, Line(y)}, "bad object name '" + n.name + "' (no '/', '@' or spaces)");
     return false;
   }
-  if (draw) ParseDraw(*draw, n, file);
-  if (tap) {
+  if (keys.draw) ParseDraw(*keys.draw, n, file);
+  if (keys.tap) {
     n.isControl = true;
-    ParseActions(*tap, n, -1, file);
+    ParseActions(*keys.tap, n, -1, file);
   }
-  if (n.back && !tap) Error({file, Line(y)}, "'back' marks a control; '" + n.name + "' has no 'tap'");
-  if (n.menu && !tap) Error({file, Line(y)}, "'menu' marks a control; '" + n.name + "' has no 'tap'");
+  if (n.back && !keys.tap) Error({file, Line(y)}, "'back' marks a control; '" + n.name + "' has no 'tap'");
+  if (n.menu && !keys.tap) Error({file, Line(y)}, "'menu' marks a control; '" + n.name + "' has no 'tap'");
   // After every key: the two tests exclude each other in either order.
-  if (whileAt) {
-    const Where at{file, whileAt->line};
-    std::string error;
-    if (n.shownIfVar) {
-      Error(at, "'" + n.name + "' has both shown_if and shown_while; give it one");
-    } else if (auto t = Scalar<std::string>(*whileAt, file, "a test \"CLASS.COUNTER == N\"")) {
-      if (auto test = ReadCounterTest(*t, "shown_while", &error)) {
-        n.shownWhileVar = test->var;
-        n.shownWhileValue = test->value;
-      } else {
-        Error(at, error);
-      }
-    }
-  }
+  if (keys.whileAt) ParseShownWhile(*keys.whileAt, n, file);
   if ((n.isControl || n.cover || n.mask) && !n.hasSize)
     Error({file, Line(y)}, "'" + n.name + "' is a control, cover or mask and needs a 'size'");
-  if (anim) ParseAnim(*anim, n, file);
-  if (controllers) ParseControllers(*controllers, n, file);
-  if (children) ParseChildren(*children, n, file);
+  if (keys.anim) ParseAnim(*keys.anim, n, file);
+  if (keys.controllers) ParseControllers(*keys.controllers, n, file);
+  if (keys.children) ParseChildren(*keys.children, n, file);
   return true;
+}
+
+void SceneReader::ParseShownWhile(const Value& v, Node& n, const std::string& file) {
+  const Where at{file, v.line};
+  std::string error;
+  if (n.shownIfVar) {
+    Error(at, "'" + n.name + "' has both shown_if and shown_while; give it one");
+  } else if (auto t = Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\"")) {
+    if (auto test = ReadCounterTest(*t, "shown_while", &error)) {
+      n.shownWhileVar = test->var;
+      n.shownWhileValue = test->value;
+    } else {
+      Error(at, error);
+    }
+  }
 }
 
 // `screen`: while shown it takes every tap, wherever it falls.

@@ -108,6 +108,15 @@ class SceneReader {
 
   // One object and what it holds.
   bool ParseNode(const Value& y, Node& n, const std::string& file, bool isRoot);
+  // What the pass over an object's keys leaves for after it, and each key's reader.
+  struct NodeKeys;
+  struct NodeKey {
+    std::string_view name;
+    void (*read)(SceneReader& r, const Value& v, Node& n, NodeKeys& keys, const std::string& file);
+  };
+  static const NodeKey kNodeKeys[];
+  bool FinishNode(const Value& y, Node& n, const NodeKeys& keys, const std::string& file, bool isRoot);
+  void ParseShownWhile(const Value& v, Node& n, const std::string& file);
   void ParseCover(const Value& v, Node& n, const std::string& file);
   void ParseShownIf(const std::string& text, Node& n, const Where& at);
   void ParseDraw(const Value& d, Node& n, const std::string& file);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 namespace sdl {
@@ -52,6 +53,16 @@ std::string AnyTrueType() {
   return "";
 }
 
+// Whether a file opens as a font; if not, SDL_ttf's reason.
+bool Opens(const std::string& path, std::string* reason) {
+  if (TTF_Font* f = TTF_OpenFont(path.c_str(), 16)) {
+    TTF_CloseFont(f);
+    return true;
+  }
+  *reason = TTF_GetError();
+  return false;
+}
+
 }  // namespace
 
 Fonts::~Fonts() {
@@ -60,7 +71,14 @@ Fonts::~Fonts() {
 }
 
 bool Fonts::Find(std::string* error) {
-  if (const char* env = std::getenv("ESCAPE_FONT"); env && Readable(env)) {
+  // A font asked for by name that will not open would draw empty boxes: say so.
+  const char* env = std::getenv("ESCAPE_FONT");
+  std::string reason;
+  const bool envOpens = env && *env && Opens(env, &reason);
+  if (env && *env && !envOpens)
+    std::cerr << "escape-room: ESCAPE_FONT=" << env << " cannot be read as a font: " << reason
+              << "; using the system's fonts\n";
+  if (envOpens) {
     regular_ = bold_ = env;
   } else {
     regular_ = First(kRegular);
@@ -84,6 +102,9 @@ TTF_Font* Fonts::Get(int pixelSize, bool bold, bool fallback) {
   if (it != open_.end()) return it->second;
   const std::string& path = fallback ? fallback_ : (bold ? bold_ : regular_);
   TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
+  // Each size of a font is opened apart; a file that fails is told once.
+  if (!f && !path.empty() && warned_.insert(path).second)
+    std::cerr << "escape-room: cannot open the font " << path << ": " << TTF_GetError() << "\n";
   if (f && fallback && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
   open_[key] = f;
   return f;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,8 +21,9 @@ class Fonts {
   Fonts& operator=(const Fonts&) = delete;
 
   // Finds the font files ($ESCAPE_FONT first, then known packages, then any
-  // TrueType font under /usr/share/fonts). False, with a message naming the
-  // package to install, when there is none.
+  // TrueType font under /usr/share/fonts). An $ESCAPE_FONT that does not open
+  // as a font is warned of on stderr and passed over. False, with a message
+  // naming the package to install, when there is none. Needs TTF_Init.
   bool Find(std::string* error);
 
   // A font at a pixel size; `fallback` asks for the wide-coverage face used
@@ -40,6 +42,7 @@ class Fonts {
  private:
   std::string regular_, bold_, fallback_;
   std::map<std::tuple<int, bool, bool>, TTF_Font*> open_;
+  std::set<std::string> warned_;  // paths whose failure to open was told
 };
 
 }  // namespace sdl
