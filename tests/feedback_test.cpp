@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+#include "Scripts/ItemScript.h"
+#include "Scripts/RedScript.h"
 #include "tests/support/Player.h"
 #include "tests/support/RandomPlay.h"
 #include "tests/support/Replay.h"
@@ -194,6 +196,102 @@ TEST(AttemptFeedback, TheYellowDoorsCountToThePondShowsBeforeTheDoor) {
   ASSERT_TRUE(p.Press("MainScript.ToYellowButtonClick"));
   p.Wait(0.5);
   EXPECT_EQ(rows("closed"), (Rows{"none"})) << "the count starts again";
+}
+
+// Frames after a tap until the object is shown, up to 0.3 s; whether it was.
+bool ShownWithin(Player& p, const std::string& path) {
+  for (int f = 0; f < kAnswerFrames; ++f) {
+    const engine::Node* n = p.scene()->Find(path);
+    if (n && p.scene()->IsShown(*n)) return true;
+    p.Wait(1.0 / 60);
+  }
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "; ";
+  return all;
+}
+
+// An item used where it has no use says so. On the pond only the net dips;
+// the salt there still rings the water, and now also says it does nothing,
+// with a sound of its own. With nothing selected the ripple stays the answer.
+TEST(AttemptFeedback, AnItemOtherThanTheNetOnThePondSaysItDoesNothing) {
+  Player p(PrefsFile("pond"));
+  p.Launch("Maine01");
+  p.Wait(1);
+  ASSERT_TRUE(p.Press("MainScript.ToYellowButtonClick"));
+  p.Wait(0.5);
+  ASSERT_TRUE(p.Press("MainScript.DoorsOpen"));
+  p.Wait(0.5);
+  const std::string water = "/hub/walls/yellow/open/hamon/pond/water";
+  const std::string said = "/ui/bar/nothing";
+  ASSERT_NE(p.scene()->Find(water), nullptr);
+
+  p.Tap(water);
+  EXPECT_FALSE(ShownWithin(p, said)) << "nothing selected: only the ripple";
+
+  ItemScript::SaltToru = 2;  // held and selected
+  p.Wait(1.0 / 60);
+  const std::size_t sounds = p.sounds().size();
+  p.Tap(water);
+  EXPECT_TRUE(ShownWithin(p, said)) << "the salt on the pond";
+  p.Wait(0.1);  // its sound: the first frame of its animation
+  ASSERT_GT(p.sounds().size(), sounds) << Joined(p.sounds());
+  EXPECT_NE(p.sounds().back().find("/ui/bar clip 1"), std::string::npos) << Joined(p.sounds());
+  EXPECT_EQ(ItemScript::SaltToru, 2) << "nothing used up";
+  // It goes again after about a second, and selecting another item later
+  // does not bring it back.
+  p.Wait(1.5);
+  const engine::Node* n = p.scene()->Find(said);
+  EXPECT_FALSE(n && p.scene()->IsShown(*n));
+  ItemScript::SaltToru = 1;
+  ItemScript::HanmerToru = 2;
+  p.Wait(0.5);
+  EXPECT_FALSE(n && p.scene()->IsShown(*n));
+}
+
+// The shelf board held on its plain face does not go on the brackets: the
+// tap says why and is heard; on its other face it fits and says nothing of it.
+TEST(AttemptFeedback, TheShelfBoardOnItsWrongFaceSaysWhy) {
+  Player p(PrefsFile("board"));
+  p.Launch("Maine01");
+  p.Wait(1);
+  RedScript::RedKaidanOwari = 1;
+  ASSERT_TRUE(p.Press("MainScript.DoorsOpen"));
+  p.Wait(0.5);
+  p.Tap("/hub/walls/red/open/enter_red");
+  p.Wait(1);
+  p.Tap("/red/stairs/up");
+  p.Wait(1);
+  p.Tap("/red/stairs/rubble/up");
+  p.Wait(1);
+  const std::string bracket = "/red/stairs/rubble/top/bracket";
+  const std::string why = bracket + "/other_face";
+  const engine::Node* b = p.scene()->Find(bracket);
+  ASSERT_TRUE(b && p.scene()->IsShown(*b));
+
+  ItemScript::Tana01Toru = 2;  // the plain face up, selected
+  p.Wait(1.0 / 60);
+  const std::size_t sounds = p.sounds().size();
+  p.Tap(bracket);
+  EXPECT_TRUE(ShownWithin(p, why));
+  p.Wait(0.1);
+  ASSERT_GT(p.sounds().size(), sounds) << Joined(p.sounds());
+  EXPECT_NE(p.sounds().back().find("/red/stairs/rubble/top clip 2"), std::string::npos) << Joined(p.sounds());
+  EXPECT_EQ(ItemScript::TanaTukeru, 0);
+  p.Wait(2);
+  EXPECT_FALSE(p.scene()->IsShown(*p.scene()->Find(why))) << "gone after a moment";
+
+  ItemScript::Tana01Toru = 1;
+  ItemScript::Tana02Toru = 2;  // turned over: the brackets' face
+  p.Wait(1.0 / 60);
+  p.Tap(bracket);
+  EXPECT_EQ(ItemScript::TanaTukeru, 1);
+  p.Wait(0.3);
+  const engine::Node* w = p.scene()->Find(why);
+  EXPECT_FALSE(w && p.scene()->IsShown(*w));
 }
 
 }  // namespace
