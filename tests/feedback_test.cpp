@@ -215,8 +215,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // An item used where it has no use says so. On the pond only the net dips;
-// the salt there still rings the water, and now also says it does nothing,
-// with a sound of its own. With nothing selected the ripple stays the answer.
+// the salt there still rings the water, and also says, on the water, that it
+// does nothing, with a sound of its own. With nothing selected the ripple stays the answer.
 TEST(AttemptFeedback, AnItemOtherThanTheNetOnThePondSaysItDoesNothing) {
   Player p(PrefsFile("pond"));
   p.Launch("Maine01");
@@ -226,7 +226,7 @@ TEST(AttemptFeedback, AnItemOtherThanTheNetOnThePondSaysItDoesNothing) {
   ASSERT_TRUE(p.Press("MainScript.DoorsOpen"));
   p.Wait(0.5);
   const std::string water = "/hub/walls/yellow/open/hamon/pond/water";
-  const std::string said = "/ui/bar/nothing";
+  const std::string said = water + "/nothing";
   ASSERT_NE(p.scene()->Find(water), nullptr);
 
   p.Tap(water);
@@ -239,7 +239,7 @@ TEST(AttemptFeedback, AnItemOtherThanTheNetOnThePondSaysItDoesNothing) {
   EXPECT_TRUE(ShownWithin(p, said)) << "the salt on the pond";
   p.Wait(0.1);  // its sound: the first frame of its animation
   ASSERT_GT(p.sounds().size(), sounds) << Joined(p.sounds());
-  EXPECT_NE(p.sounds().back().find("/ui/bar clip 1"), std::string::npos) << Joined(p.sounds());
+  EXPECT_NE(p.sounds().back().find("/hamon/pond clip 1"), std::string::npos) << Joined(p.sounds());
   EXPECT_EQ(ItemScript::SaltToru, 2) << "nothing used up";
   // It goes again after about a second, and selecting another item later
   // does not bring it back.
@@ -284,7 +284,16 @@ TEST(AttemptFeedback, TheShelfBoardOnItsWrongFaceSaysWhy) {
   p.Wait(2);
   EXPECT_FALSE(p.scene()->IsShown(*p.scene()->Find(why))) << "gone after a moment";
 
+  // Any other item there does nothing, and says so.
   ItemScript::Tana01Toru = 1;
+  ItemScript::HanmerToru = 2;
+  p.Wait(1.0 / 60);
+  p.Tap(bracket);
+  EXPECT_TRUE(ShownWithin(p, bracket + "/nothing"));
+  EXPECT_FALSE(p.scene()->IsShown(*p.scene()->Find(why)));
+  p.Wait(2);
+
+  ItemScript::HanmerToru = 1;
   ItemScript::Tana02Toru = 2;  // turned over: the brackets' face
   p.Wait(1.0 / 60);
   p.Tap(bracket);
