@@ -303,4 +303,37 @@ TEST(AttemptFeedback, TheShelfBoardOnItsWrongFaceSaysWhy) {
   EXPECT_FALSE(w && p.scene()->IsShown(*w));
 }
 
+// An item used on a hub wall, above the door, says it does nothing there;
+// with nothing selected that part of the wall takes no tap, and the door
+// below still opens with the item selected.
+TEST(AttemptFeedback, AnItemUsedOnAHubWallSaysItDoesNothing) {
+  Player p(PrefsFile("wall"));
+  p.Launch("Maine01");
+  p.Wait(1);
+  const std::string band = "/hub/walls/red/closed/nothing_here";
+  const std::string said = band + "/say";
+  const engine::Vec2 above{-180, 120 + 330};  // canvas: left of the plaque, above the door
+  const engine::Node* wall = Tapped(p, above);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_FALSE(wall->isControl) << wall->Path() << ": nothing selected, no control there";
+
+  ItemScript::HasamiToru = 2;
+  p.Wait(1.0 / 60);
+  const engine::Node* hit = Tapped(p, above);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->Path(), band + "/HasamiToru");
+  const std::size_t sounds = p.sounds().size();
+  p.TapXY(engine::CanvasToScreen(above).x, engine::CanvasToScreen(above).y);
+  EXPECT_TRUE(ShownWithin(p, said));
+  p.Wait(0.1);
+  ASSERT_GT(p.sounds().size(), sounds) << Joined(p.sounds());
+  EXPECT_NE(p.sounds().back().find("@/hub clip 5"), std::string::npos) << Joined(p.sounds());
+  p.Wait(1.5);
+  EXPECT_FALSE(p.scene()->IsShown(*p.scene()->Find(said)));
+
+  p.Tap("/hub/walls/red/closed/door_tap");
+  p.Wait(0.5);
+  EXPECT_TRUE(p.scene()->IsShown(*p.scene()->Find("/hub/walls/red/open")));
+}
+
 }  // namespace

@@ -59,6 +59,8 @@ VIEWS = {
                             "press MainScript.CloseButtonClick\nwait 0.5\npress MainScript.DoorsOpen\nwait 0.5\n"
                             "press MainScript.CloseButtonClick\nwait 0.5\npress MainScript.DoorsOpen\nwait 0.5\n"
                             "press MainScript.CloseButtonClick\nwait 0.5\n"),
+    # The scissors used on the red wall, above the door.
+    "hub-wall-nothing": view(GAME + "set ItemScript.HasamiToru 2\nwait 0.1\ntapxy 180 155\nwait 0.5\n"),
     # An item where it has no use: the salt on the pond says it does nothing.
     "pond-nothing": view(YELLOW + "set ItemScript.SaltToru 2\nwait 0.1\ntap /hub/walls/yellow/open/hamon/pond/water\nwait 0.5\n"),
     # The shelf board on its plain face at the brackets says why it does not go on.
