@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+#include "Scripts/ItemScript.h"
+#include "Scripts/RedScript.h"
 #include "tests/support/Player.h"
 #include "tests/support/RandomPlay.h"
 #include "tests/support/Replay.h"
@@ -194,6 +196,144 @@ TEST(AttemptFeedback, TheYellowDoorsCountToThePondShowsBeforeTheDoor) {
   ASSERT_TRUE(p.Press("MainScript.ToYellowButtonClick"));
   p.Wait(0.5);
   EXPECT_EQ(rows("closed"), (Rows{"none"})) << "the count starts again";
+}
+
+// Frames after a tap until the object is shown, up to 0.3 s; whether it was.
+bool ShownWithin(Player& p, const std::string& path) {
+  for (int f = 0; f < kAnswerFrames; ++f) {
+    const engine::Node* n = p.scene()->Find(path);
+    if (n && p.scene()->IsShown(*n)) return true;
+    p.Wait(1.0 / 60);
+  }
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "; ";
+  return all;
+}
+
+// An item used where it has no use says so. On the pond only the net dips;
+// the salt there still rings the water, and also says, on the water, that it
+// does nothing, with a sound of its own. With nothing selected the ripple stays the answer.
+TEST(AttemptFeedback, AnItemOtherThanTheNetOnThePondSaysItDoesNothing) {
+  Player p(PrefsFile("pond"));
+  p.Launch("Maine01");
+  p.Wait(1);
+  ASSERT_TRUE(p.Press("MainScript.ToYellowButtonClick"));
+  p.Wait(0.5);
+  ASSERT_TRUE(p.Press("MainScript.DoorsOpen"));
+  p.Wait(0.5);
+  const std::string water = "/hub/walls/yellow/open/hamon/pond/water";
+  const std::string said = water + "/nothing";
+  ASSERT_NE(p.scene()->Find(water), nullptr);
+
+  p.Tap(water);
+  EXPECT_FALSE(ShownWithin(p, said)) << "nothing selected: only the ripple";
+
+  ItemScript::SaltToru = 2;  // held and selected
+  p.Wait(1.0 / 60);
+  const std::size_t sounds = p.sounds().size();
+  p.Tap(water);
+  EXPECT_TRUE(ShownWithin(p, said)) << "the salt on the pond";
+  p.Wait(0.1);  // its sound: the first frame of its animation
+  ASSERT_GT(p.sounds().size(), sounds) << Joined(p.sounds());
+  EXPECT_NE(p.sounds().back().find("/hamon/pond clip 1"), std::string::npos) << Joined(p.sounds());
+  EXPECT_EQ(ItemScript::SaltToru, 2) << "nothing used up";
+  // It goes again after about a second, and selecting another item later
+  // does not bring it back.
+  p.Wait(1.5);
+  const engine::Node* n = p.scene()->Find(said);
+  EXPECT_FALSE(n && p.scene()->IsShown(*n));
+  ItemScript::SaltToru = 1;
+  ItemScript::HanmerToru = 2;
+  p.Wait(0.5);
+  EXPECT_FALSE(n && p.scene()->IsShown(*n));
+}
+
+// The shelf board held on its plain face does not go on the brackets: the
+// tap says why and is heard; on its other face it fits and says nothing of it.
+TEST(AttemptFeedback, TheShelfBoardOnItsWrongFaceSaysWhy) {
+  Player p(PrefsFile("board"));
+  p.Launch("Maine01");
+  p.Wait(1);
+  RedScript::RedKaidanOwari = 1;
+  ASSERT_TRUE(p.Press("MainScript.DoorsOpen"));
+  p.Wait(0.5);
+  p.Tap("/hub/walls/red/open/enter_red");
+  p.Wait(1);
+  p.Tap("/red/stairs/up");
+  p.Wait(1);
+  p.Tap("/red/stairs/rubble/up");
+  p.Wait(1);
+  const std::string bracket = "/red/stairs/rubble/top/bracket";
+  const std::string why = bracket + "/other_face";
+  const engine::Node* b = p.scene()->Find(bracket);
+  ASSERT_TRUE(b && p.scene()->IsShown(*b));
+
+  ItemScript::Tana01Toru = 2;  // the plain face up, selected
+  p.Wait(1.0 / 60);
+  const std::size_t sounds = p.sounds().size();
+  p.Tap(bracket);
+  EXPECT_TRUE(ShownWithin(p, why));
+  p.Wait(0.1);
+  ASSERT_GT(p.sounds().size(), sounds) << Joined(p.sounds());
+  EXPECT_NE(p.sounds().back().find("/red/stairs/rubble/top clip 2"), std::string::npos) << Joined(p.sounds());
+  EXPECT_EQ(ItemScript::TanaTukeru, 0);
+  p.Wait(2);
+  EXPECT_FALSE(p.scene()->IsShown(*p.scene()->Find(why))) << "gone after a moment";
+
+  // Any other item there does nothing, and says so.
+  ItemScript::Tana01Toru = 1;
+  ItemScript::HanmerToru = 2;
+  p.Wait(1.0 / 60);
+  p.Tap(bracket);
+  EXPECT_TRUE(ShownWithin(p, bracket + "/nothing"));
+  EXPECT_FALSE(p.scene()->IsShown(*p.scene()->Find(why)));
+  p.Wait(2);
+
+  ItemScript::HanmerToru = 1;
+  ItemScript::Tana02Toru = 2;  // turned over: the brackets' face
+  p.Wait(1.0 / 60);
+  p.Tap(bracket);
+  EXPECT_EQ(ItemScript::TanaTukeru, 1);
+  p.Wait(0.3);
+  const engine::Node* w = p.scene()->Find(why);
+  EXPECT_FALSE(w && p.scene()->IsShown(*w));
+}
+
+// An item used on a hub wall, above the door, says it does nothing there;
+// with nothing selected that part of the wall takes no tap, and the door
+// below still opens with the item selected.
+TEST(AttemptFeedback, AnItemUsedOnAHubWallSaysItDoesNothing) {
+  Player p(PrefsFile("wall"));
+  p.Launch("Maine01");
+  p.Wait(1);
+  const std::string band = "/hub/walls/red/closed/nothing_here";
+  const std::string said = band + "/say";
+  const engine::Vec2 above{-180, 120 + 330};  // canvas: left of the plaque, above the door
+  const engine::Node* wall = Tapped(p, above);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_FALSE(wall->isControl) << wall->Path() << ": nothing selected, no control there";
+
+  ItemScript::HasamiToru = 2;
+  p.Wait(1.0 / 60);
+  const engine::Node* hit = Tapped(p, above);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->Path(), band + "/HasamiToru");
+  const std::size_t sounds = p.sounds().size();
+  p.TapXY(engine::CanvasToScreen(above).x, engine::CanvasToScreen(above).y);
+  EXPECT_TRUE(ShownWithin(p, said));
+  p.Wait(0.1);
+  ASSERT_GT(p.sounds().size(), sounds) << Joined(p.sounds());
+  EXPECT_NE(p.sounds().back().find("@/hub clip 5"), std::string::npos) << Joined(p.sounds());
+  p.Wait(1.5);
+  EXPECT_FALSE(p.scene()->IsShown(*p.scene()->Find(said)));
+
+  p.Tap("/hub/walls/red/closed/door_tap");
+  p.Wait(0.5);
+  EXPECT_TRUE(p.scene()->IsShown(*p.scene()->Find("/hub/walls/red/open")));
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ VIEWS = {
                             "press MainScript.CloseButtonClick\nwait 0.5\npress MainScript.DoorsOpen\nwait 0.5\n"
                             "press MainScript.CloseButtonClick\nwait 0.5\npress MainScript.DoorsOpen\nwait 0.5\n"
                             "press MainScript.CloseButtonClick\nwait 0.5\n"),
+    # The scissors used on the red wall, above the door.
+    "hub-wall-nothing": view(GAME + "set ItemScript.HasamiToru 2\nwait 0.1\ntapxy 180 155\nwait 0.5\n"),
+    # An item where it has no use: the salt on the pond says it does nothing.
+    "pond-nothing": view(YELLOW + "set ItemScript.SaltToru 2\nwait 0.1\ntap /hub/walls/yellow/open/hamon/pond/water\nwait 0.5\n"),
+    # The shelf board on its plain face at the brackets says why it does not go on.
+    "red-board-wrong-face": view(GAME + "set RedScript.RedKaidanOwari 1\npress MainScript.DoorsOpen\nwait 0.5\n"
+                                 "tap /hub/walls/red/open/enter_red\nwait 0.5\ntap /red/stairs/up\nwait 0.5\n"
+                                 "tap /red/stairs/rubble/up\nwait 0.5\nset ItemScript.Tana01Toru 2\nwait 0.1\n"
+                                 "tap /red/stairs/rubble/top/bracket\nwait 0.5\n"),
     "yellow-top": view(YELLOW + "press YellowScript.YellowTop04\nwait 0.5\n"),
     "yellow-side": view(YELLOW + "press YellowScript.YellowSide\nwait 0.5\n"),
     "yellow-notice": view(YELLOW + "press YellowScript.YellowSide\nwait 0.3\npress YellowScript.YellowSide02\nwait 0.5\n"),
