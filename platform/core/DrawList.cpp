@@ -92,9 +92,9 @@ void DrawList::Add(const Node& n, int clip) {
       break;
     default: break;
   }
-  // Made in place: a scene in motion makes a thousand of these a frame.
-  items_.emplace_back(kind, &n, n.world, LocalRect(n), clip, n.worldAlpha, d.fill, d.stroke, d.strokeWidth, d.radius, first,
-                      count, index);
+  // Braced: clang before 16 cannot make an aggregate from emplace_back's parentheses.
+  items_.push_back(DrawItem{kind, &n, n.world, LocalRect(n), clip, n.worldAlpha, d.fill, d.stroke, d.strokeWidth, d.radius,
+                            first, count, index});
 }
 
 const DrawItem* DrawList::Find(const Node& node) const {

@@ -8,6 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's calls (web/page.js); a page without them does nothing here.
+EM_JS(void, PageOpenAddress, (const char* address), {
+  if (window.escapeOpenAddress) window.escapeOpenAddress(UTF8ToString(address));
+});
+EM_JS(void, PageSyncStore, (), {
+  if (window.escapeSyncStore) window.escapeSyncStore();
+});
+#endif
 
 #include "platform/core/SettingsCheck.h"
 #include "platform/sdl/AdsOverlay.h"
@@ -102,6 +113,10 @@ int DesktopApp::Init() {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   });
+#ifdef __EMSCRIPTEN__
+  // The store's folder is in memory; the page copies it to IndexedDB.
+  session_->SetOnSaved([] { PageSyncStore(); });
+#endif
   notices_.Attach(*session_, Now());
   return 0;
 }
@@ -111,6 +126,8 @@ int DesktopApp::OpenWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   const char* noDisplay =
       "escape-room: cannot open a window (no display); to play without one, run: escape-room --headless --script FILE\n";
+#ifndef __EMSCRIPTEN__
+  // In the browser the canvas is the display.
   if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY")) {
     // Without a Wayland session, asking Wayland only fills stderr.
     if (!std::getenv("DISPLAY")) {
@@ -119,6 +136,7 @@ int DesktopApp::OpenWindow() {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::cerr << "escape-room: cannot open a window (no display: " << SDL_GetError()
               << "); to play without one, run: escape-room --headless --script FILE\n";
@@ -214,6 +232,11 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
       break;
     case SDL_WINDOWEVENT:
       if (ev.window.event == SDL_WINDOWEVENT_CLOSE) ended_ = true;
+#ifdef __EMSCRIPTEN__
+      // A hidden tab may be closed without a word: save now (SDL sends this
+      // on visibilitychange; no background event comes in a browser).
+      if (ev.window.event == SDL_WINDOWEVENT_HIDDEN) session_->ShutDown();
+#endif
       UpdateView();
       dirty_ = true;
       break;
@@ -435,13 +458,21 @@ int DesktopApp::RunScript() {
   }
   runner_ = std::make_unique<engine::ScriptRunner>(*session_, *transcript_);
   scriptRunning_ = true;
-  runner_->SetFrameDriver([this](engine::Engine& e, const engine::FrameInput& in) {
-    Pace(kStep);
+  double drawn = 0;
+  runner_->SetFrameDriver([this, &drawn](engine::Engine& e, const engine::FrameInput& in) {
+    if (!options_.unpaced) Pace(kStep);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) HandleEvent(ev);
     if (ended_) throw WindowClosed{};
     e.Frame(in, kStep);
+    // Unpaced, the frames run as fast as they go and only some are shown.
+    if (!options_.unpaced) return Draw();
+    if (Now() - drawn < refreshPeriod_) return;
     Draw();
+    drawn = Now();
+#ifdef __EMSCRIPTEN__
+    emscripten_sleep(0);  // lets the page show the frame and take input
+#endif
   });
   int status = 0;
   try {
@@ -499,7 +530,12 @@ void DesktopApp::OnUrl(const std::string& address) {
   // Only web pages; SDL hands them to the desktop's opener without a shell.
   if (address.rfind("https://", 0) != 0) return;
   if (std::getenv("ESCAPE_NO_BROWSER")) return;
+#ifdef __EMSCRIPTEN__
+  // The page opens a tab, or offers a link where a pop-up is blocked.
+  PageOpenAddress(address.c_str());
+#else
   if (SDL_OpenURL(address.c_str()) != 0) std::cerr << "escape-room: cannot open " << address << ": " << SDL_GetError() << "\n";
+#endif
 }
 
 void DesktopApp::OnAds(const std::string&) { dirty_ = true; }

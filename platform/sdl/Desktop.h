@@ -18,6 +18,7 @@ struct DesktopOptions {
   std::vector<std::string> commandLineKeys;
   std::string prefsPath;              // the game's store
   std::optional<std::string> script;  // run this script in the window, then exit with its status
+  bool unpaced = false;               // the script's frames do not wait for the clock
   std::optional<std::string> window;  // "WxH": overrides the setting
   std::optional<std::string> screenshot;  // write a PNG of the window and exit...
   double screenshotAfter = 0;             // ...this many seconds after the start (or after the script)
