@@ -50,9 +50,8 @@ if(TARGET escape-room-window)
     RUNTIME_OUTPUT_DIRECTORY ${ESCAPE_WEB_DIR}
     LINK_DEPENDS "${content_files};${subset};${CMAKE_SOURCE_DIR}/web/index.html;${CMAKE_SOURCE_DIR}/tests/scripts/walkthrough.script")
   target_link_options(escape-room-window PRIVATE
-    # The desktop loop blocks in SDL_Delay and SDL_WaitEventTimeout; Asyncify
-    # lets it yield to the browser.
-    -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    # No Asyncify: the window's loop runs a pass per browser frame
+    # (emscripten_set_main_loop_arg), and a script in the window unpaced.
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1 -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['FS','ENV']"

@@ -394,61 +394,93 @@ bool DesktopApp::SaveScreenshot(const std::string& path) {
 }
 
 int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
-  double last = Now(), acc = 0;
+  loop_ = {screenshotAt, Now(), 0};
   dirty_ = true;
-  while (!ended_) {
+  for (;;) {
     if (Animating()) Pace(refreshPeriod_);
+    int idle = 0;
+    if (!Step(idle)) break;
+    if (idle == kBusy) continue;
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) HandleEvent(ev);
-    if (ended_) break;
-    engine::Engine* e = engine();
-    const bool animating = Animating();
-    const bool delayed = e && e->NextDue().has_value();
-    const double t = Now();
-    if (animating || delayed) acc += t - last;
-    last = t;
-    int steps = static_cast<int>(acc / kStep);
-    if (animating && steps > 6) {
-      // After a stall (a scene load, a dragged window) the game slows down rather than jumps.
-      steps = 6;
-      acc = static_cast<double>(steps) * kStep;
-    }
-    if (!queue_.empty() && steps == 0) {
-      steps = 1;
-      acc = kStep;
-    }
-    for (int i = 0; i < steps && !ended_; ++i) {
-      RunFrame();
-      acc -= kStep;
-    }
-    acc = std::max(acc, 0.0);
-    if (ended_) break;
-    if (screenshotAt && t >= *screenshotAt) return SaveScreenshot(*options_.screenshot) ? 0 : 1;
-    session_->Tick(Now());
-    if (notices_.Update(Now())) dirty_ = true;
-    if (dirty_) Draw();
-    if (Animating()) continue;
-    // Nothing moves: sleep until input, the next delayed call or the screenshot.
-    int timeout = -1;
-    if (auto due = engine() ? engine()->NextDue() : std::nullopt)
-      timeout = static_cast<int>(std::ceil(std::max(0.0, *due - acc) * 1000));
-    if (screenshotAt) {
-      int shot = static_cast<int>(std::ceil(std::max(0.0, *screenshotAt - Now()) * 1000));
-      timeout = timeout < 0 ? shot : std::min(timeout, shot);
-    }
-    for (auto wake : {notices_.NextWake(Now()), session_->NextWake()}) {
-      if (!wake) continue;
-      // A wake already due (autosave held by a change) comes back a moment later.
-      double at = std::max(*wake, Now() + 1e-3);
-      int in = static_cast<int>(std::ceil(std::max(0.0, at - Now()) * 1000));
-      timeout = timeout < 0 ? in : std::min(timeout, in);
-    }
-    if (SDL_WaitEventTimeout(&ev, timeout)) HandleEvent(ev);
+    if (SDL_WaitEventTimeout(&ev, idle)) HandleEvent(ev);
     // Time spent idle is not the game's time: nothing was due in it.
-    if (!(engine() && engine()->NextDue())) last = Now();
+    if (!(engine() && engine()->NextDue())) loop_.last = Now();
   }
   return status_;
 }
+
+bool DesktopApp::Step(int& idle) {
+  idle = kBusy;
+  if (ended_) return false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) HandleEvent(ev);
+  if (ended_) return false;
+  engine::Engine* e = engine();
+  const bool animating = Animating();
+  const bool delayed = e && e->NextDue().has_value();
+  const double t = Now();
+  double& acc = loop_.acc;
+  if (animating || delayed) acc += t - loop_.last;
+  loop_.last = t;
+  int steps = static_cast<int>(acc / kStep);
+  if (animating && steps > 6) {
+    // After a stall (a scene load, a dragged window) the game slows down rather than jumps.
+    steps = 6;
+    acc = static_cast<double>(steps) * kStep;
+  }
+  if (!queue_.empty() && steps == 0) {
+    steps = 1;
+    acc = kStep;
+  }
+  for (int i = 0; i < steps && !ended_; ++i) {
+    RunFrame();
+    acc -= kStep;
+  }
+  acc = std::max(acc, 0.0);
+  if (ended_) return false;
+  const std::optional<double> shotAt = loop_.shotAt;
+  if (shotAt && t >= *shotAt) {
+    status_ = SaveScreenshot(*options_.screenshot) ? 0 : 1;
+    return false;
+  }
+  session_->Tick(Now());
+  if (notices_.Update(Now())) dirty_ = true;
+  if (dirty_) Draw();
+  if (Animating()) return true;
+  // Nothing moves: sleep until input, the next delayed call or the screenshot.
+  idle = -1;
+  if (auto due = engine() ? engine()->NextDue() : std::nullopt)
+    idle = static_cast<int>(std::ceil(std::max(0.0, *due - acc) * 1000));
+  if (shotAt) {
+    int shot = static_cast<int>(std::ceil(std::max(0.0, *shotAt - Now()) * 1000));
+    idle = idle < 0 ? shot : std::min(idle, shot);
+  }
+  for (auto wake : {notices_.NextWake(Now()), session_->NextWake()}) {
+    if (!wake) continue;
+    // A wake already due (autosave held by a change) comes back a moment later.
+    double at = std::max(*wake, Now() + 1e-3);
+    int in = static_cast<int>(std::ceil(std::max(0.0, at - Now()) * 1000));
+    idle = idle < 0 ? in : std::min(idle, in);
+  }
+  return true;
+}
+
+#ifdef __EMSCRIPTEN__
+void DesktopApp::RunInBrowser() {
+  // The browser calls one step a frame; nothing may block it.
+  loop_ = {std::nullopt, Now(), 0};
+  dirty_ = true;
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto* app = static_cast<DesktopApp*>(self);
+        int idle = 0;
+        if (app->Step(idle)) return;
+        emscripten_cancel_main_loop();
+        app->Finish(app->status_);
+      },
+      this, 0, true);
+}
+#endif
 
 int DesktopApp::RunScript() {
   std::ifstream file(*options_.script);
@@ -459,20 +491,23 @@ int DesktopApp::RunScript() {
   runner_ = std::make_unique<engine::ScriptRunner>(*session_, *transcript_);
   scriptRunning_ = true;
   double drawn = 0;
-  runner_->SetFrameDriver([this, &drawn](engine::Engine& e, const engine::FrameInput& in) {
-    if (!options_.unpaced) Pace(kStep);
+  // The browser has no way to wait between frames but to return.
+#ifdef __EMSCRIPTEN__
+  const bool unpaced = true;
+#else
+  const bool unpaced = options_.unpaced;
+#endif
+  runner_->SetFrameDriver([this, &drawn, unpaced](engine::Engine& e, const engine::FrameInput& in) {
+    if (!unpaced) Pace(kStep);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) HandleEvent(ev);
     if (ended_) throw WindowClosed{};
     e.Frame(in, kStep);
     // Unpaced, the frames run as fast as they go and only some are shown.
-    if (!options_.unpaced) return Draw();
+    if (!unpaced) return Draw();
     if (Now() - drawn < refreshPeriod_) return;
     Draw();
     drawn = Now();
-#ifdef __EMSCRIPTEN__
-    emscripten_sleep(0);  // lets the page show the frame and take input
-#endif
   });
   int status = 0;
   try {
@@ -543,6 +578,16 @@ void DesktopApp::OnAds(const std::string&) { dirty_ = true; }
 }  // namespace sdl
 
 int RunDesktop(const DesktopOptions& options) {
+#ifdef __EMSCRIPTEN__
+  // A person's game outlives main: the browser runs it a frame at a time.
+  if (!options.script) {
+    auto* app = new sdl::DesktopApp(options);
+    if (int status = app->Init()) return status;
+    if (int status = app->Start()) return app->Finish(status);
+    app->RunInBrowser();
+    return 0;
+  }
+#endif
   sdl::DesktopApp app(options);
   if (int status = app.Init()) return status;
   if (int status = app.Start()) return app.Finish(status);
