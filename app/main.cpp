@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  (no options)            play the game in a window\n"
     "  --headless --script F   play script F with no window (F '-' reads standard input)\n"
     "  --script F              play script F in the window\n"
+    "  --unpaced               with --script in the window: run its frames without waiting for the clock\n"
     "  --prefs PATH            the saved-progress file (default: the user's data folder)\n"
     "  --fresh-prefs           start from no saved progress (erases the --prefs file's progress first)\n"
     "  --content DIR           the content folder\n"
@@ -53,6 +54,7 @@ struct Options {
   std::optional<double> after;
   bool freshPrefs = false;
   bool force = false;
+  bool unpaced = false;
   bool help = false;
   std::vector<std::string> overrides;
 };
@@ -93,6 +95,7 @@ const Option kOptions[] = {
     {"--headless", false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
     {"--fresh-prefs", false, [](Options& o, const std::string&) { o.freshPrefs = true; return std::string(); }},
     {"--force", false, [](Options& o, const std::string&) { o.force = true; return std::string(); }},
+    {"--unpaced", false, [](Options& o, const std::string&) { o.unpaced = true; return std::string(); }},
     {"--help", false, [](Options& o, const std::string&) { o.help = true; return std::string(); }},
     {"-h", false, [](Options& o, const std::string&) { o.help = true; return std::string(); }},
     {"--script", true, [](Options& o, const std::string& v) { o.script = v; return std::string(); }},
@@ -234,6 +237,7 @@ int main(int argc, char** argv) {
   d.settings = settings;
   d.prefsPath = prefs;
   d.script = o.script;
+  d.unpaced = o.unpaced;
   d.window = o.window;
   d.screenshot = o.screenshot;
   d.screenshotAfter = o.after.value_or(0);

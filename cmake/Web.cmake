@@ -21,9 +21,9 @@ endfunction()
 escape_web_node_targets(${CMAKE_SOURCE_DIR})
 if(ESCAPE_BUILD_TESTS)
   escape_web_node_targets(${CMAKE_SOURCE_DIR}/tests)
-  # It asks Linux itself (linux/fs.h); the test preset web leaves it out.
-  if(TARGET prefs_test)
-    set_target_properties(prefs_test PROPERTIES EXCLUDE_FROM_ALL ON)
+  # It needs Linux's mount namespaces; the test preset web leaves it out.
+  if(TARGET prefs_lock_test)
+    set_target_properties(prefs_lock_test PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
 endif()
 
@@ -48,15 +48,16 @@ if(TARGET escape-room-window)
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
   set_target_properties(escape-room-window PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${ESCAPE_WEB_DIR}
-    LINK_DEPENDS "${content_files};${subset};${CMAKE_SOURCE_DIR}/web/index.html")
+    LINK_DEPENDS "${content_files};${subset};${CMAKE_SOURCE_DIR}/web/index.html;${CMAKE_SOURCE_DIR}/tests/scripts/walkthrough.script")
   target_link_options(escape-room-window PRIVATE
-    # The desktop loop blocks in SDL_Delay and SDL_WaitEventTimeout; Asyncify
-    # lets it yield to the browser.
-    -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    # No Asyncify: the window's loop runs a pass per browser frame
+    # (emscripten_set_main_loop_arg), and a script in the window unpaced.
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1 -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['FS','ENV']"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+    # For the page's tests (?script=walkthrough.script); 15 KB, 3 KB gzipped.
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/scripts/walkthrough.script@/tests/walkthrough.script"
     "SHELL:--preload-file ${ESCAPE_WEB_FONTS}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
     "SHELL:--preload-file ${ESCAPE_WEB_FONTS}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
   # SDL 2.26's JavaScript calls these; emscripten 3.1.6 leaves them out.

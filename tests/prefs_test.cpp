@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#ifdef __linux__
 #include <linux/fs.h>
+#endif
 #include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -470,6 +472,10 @@ TEST_F(PrefsFile, ALinkToAFileIsFollowed) {
 // Sets or clears the append-only flag of a folder: while it is set, nothing
 // in it can be renamed, even by root. False where the file system lacks it.
 bool AppendOnly(const fs::path& dir, bool on) {
+#ifndef FS_IOC_SETFLAGS
+  (void)dir, (void)on;
+  return false;
+#else
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   int flags = 0;
@@ -478,6 +484,7 @@ bool AppendOnly(const fs::path& dir, bool on) {
   ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
   ::close(fd);
   return ok;
+#endif
 }
 
 TEST_F(PrefsFile, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {

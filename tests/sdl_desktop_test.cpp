@@ -404,4 +404,22 @@ TEST_F(SdlDesktop, AStoreAnotherGamePlaysEndsTheGameBeforeTheTitle) {
   }
 }
 
+// --unpaced: five minutes of a script's game time in the window do not wait
+// for five minutes of the clock (paced, this would take all of them).
+TEST_F(SdlDesktop, AnUnpacedScriptDoesNotWaitForTheClock) {
+  fs::path content = PlainContent(dir);
+  std::ofstream(dir / "long.script") << "scene Opening\nwait 300\nprefs set UnpacedKey 1\n";
+  fs::path prefs = dir / "p.txt";
+  const auto t0 = std::chrono::steady_clock::now();
+  Ran r = RunBinary({"--content", content.string(), "--prefs", prefs.string(), "--window", "180x320", "--unpaced",
+                     "--script", (dir / "long.script").string()},
+                    {"SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software"}, dir);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(seconds, 60) << "the script waited for the clock";
+  engine::FilePrefsStore store(prefs.string());
+  EXPECT_EQ(store.Open(), "");
+  EXPECT_EQ(store.Get("UnpacedKey"), 1);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The session: the process's life for every front end. The "ads" setting
 // picks the services, a restart loses what was not saved and makes a new
 // engine current, a banner from before a restart is gone after it, and a
-// failed save at the end is reported once, in one wording.
+// failed save at the end is reported once, in one wording; every save that
+// wrote the file is told to the front end.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -209,6 +210,37 @@ TEST(TranscriptTest, WarningsOnStandardErrorCarryTheProgramsName) {
             "escape-room: warning: saving progress failed: full\n"
             "scenes/T.yaml:3: error: unknown key 'x'\n");
   EXPECT_EQ(out.str(), "");
+}
+
+// Whoever flushes (the game, autosave, the front end, the shut-down), the
+// front end hears each write of the file, and only those; the hook
+// outlives a restart.
+TEST_F(SessionTest, EveryFlushThatWritesTheFileIsToldAcrossRestarts) {
+  engine::Session session(Ads("off"), (dir / "prefs.txt").string(), heard, 1);
+  int saved = 0;
+  session.SetOnSaved([&] { ++saved; });
+  PrefsStore::SetInt("A", 1);
+  PrefsStore::Save();
+  EXPECT_EQ(saved, 1) << "the game's own flush";
+  PrefsStore::SetInt("A", 2);
+  session.Tick(0);
+  session.Tick(1);
+  EXPECT_EQ(saved, 2) << "autosave";
+  PrefsStore::SetInt("A", 3);
+  ASSERT_EQ(session.FlushNow(), "");
+  EXPECT_EQ(saved, 3);
+  session.Restart();
+  PrefsStore::SetInt("A", 4);
+  session.ShutDown();
+  EXPECT_EQ(saved, 4) << "after a restart, at the shut-down";
+
+  std::ofstream(dir / "blocked") << "a file where the folder should be";
+  engine::Session failing(Ads("off"), (dir / "blocked" / "prefs.txt").string(), heard, 0);
+  int failedSaves = 0;
+  failing.SetOnSaved([&] { ++failedSaves; });
+  PrefsStore::SetInt("A", 1);
+  EXPECT_NE(failing.FlushNow(), "");
+  EXPECT_EQ(failedSaves, 0) << "nothing was written";
 }
 
 }  // namespace

@@ -149,3 +149,10 @@ for pkg in "${libs[@]}"; do
   echo "$want" >"$deps/stamps/$pkg"
   echo "web deps: $pkg built in $(( $(date +%s) - t0 )) s"
 done
+
+# The .pc files name the prefix by their own place, so that the prefix can
+# move (a copied cache, a renamed checkout) without a rebuild.
+for pc in "$prefix"/lib/pkgconfig/*.pc "$prefix"/share/pkgconfig/*.pc; do
+  [ -f "$pc" ] || continue
+  sed -E -i "s#^([A-Za-z_]+)=/[^ ]*/prefix(/[^ ]*)?\$#\\1=\${pcfiledir}/../..\\2#" "$pc"
+done

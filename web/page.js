@@ -122,15 +122,16 @@
   const { w, h } = fit();
   const args = ['--content', '/content', '--window', w + 'x' + h, '--prefs', PREFS];
   const query = new URLSearchParams(location.search);
-  // Tests pass settings through the address (?set=NAME=VALUE).
+  // Tests pass settings through the address (?set=NAME=VALUE), and a script
+  // of the preloaded data to play unpaced (?script=walkthrough.script).
   for (const s of query.getAll('set')) args.push('--set', s);
+  const script = query.get('script');
+  if (script && /^[\w.-]+$/.test(script)) args.push('--script', '/tests/' + script, '--unpaced');
 
   window.Module = {
     canvas,
     arguments: args,
     preRun: [function () {
-      // The game asks for a display unless a video driver is named.
-      Module.ENV.SDL_VIDEODRIVER = 'emscripten';
       const FS = Module.FS;
       FS.mkdir(SAVE_DIR);
       FS.mount(FS.filesystems.IDBFS, {}, SAVE_DIR);

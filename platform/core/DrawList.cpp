@@ -92,7 +92,7 @@ void DrawList::Add(const Node& n, int clip) {
       break;
     default: break;
   }
-  // A scene in motion makes a thousand of these a frame; the list keeps its capacity between builds.
+  // Braced: clang before 16 cannot make an aggregate from emplace_back's parentheses.
   items_.push_back(DrawItem{kind, &n, n.world, LocalRect(n), clip, n.worldAlpha, d.fill, d.stroke, d.strokeWidth, d.radius,
                             first, count, index});
 }

@@ -30,15 +30,37 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// Where hard links are not supported (emscripten's file systems say EMLINK,
+// FAT says EPERM): the name is claimed by an exclusive create, which fails
+// when something is there, and the claim is then renamed over. A reader
+// may see the empty claim for that moment; nothing is ever replaced.
+bool ClaimNoReplace(const std::string& from, const std::string& to) {
+  int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  int err = errno;
+  ::unlink(to.c_str());
+  errno = err;
+  return false;
+}
+
 // Puts `from` at `to` unless something is there already; false with errno.
 bool LinkNoReplace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
+#ifdef __EMSCRIPTEN__
+  return ClaimNoReplace(from, to);
+#else
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    return ClaimNoReplace(from, to);
+  }
   ::unlink(from.c_str());
   return true;
+#endif
 }
 
 bool IsTempName(std::string_view name, std::string_view base) {

@@ -422,6 +422,7 @@ std::string FilePrefsStore::Flush() {
   }
   flushError_.clear();
   dirty_ = false;
+  if (onWritten_) onWritten_();
   return "";
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/Store.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ class FilePrefsStore : public Store {
   std::uint64_t writes() const { return writes_; }
   // Why the last flush failed; empty once one succeeds.
   const std::string& flushError() const { return flushError_; }
+  // Called after each flush that wrote the file (the browser copies it to
+  // lasting storage then).
+  void SetOnWritten(std::function<void()> written) { onWritten_ = std::move(written); }
 
   // What is in memory, pending writes included.
   const std::map<std::string, std::int32_t>& Entries() const { return values_; }
@@ -119,6 +123,7 @@ class FilePrefsStore : public Store {
   bool asidePending_ = false;  // opened_ is damaged and no copy of it is kept yet
   std::string aside_;          // where the copy was kept
   std::string asideError_;     // why the last copy failed
+  std::function<void()> onWritten_;
 };
 
 }  // namespace engine

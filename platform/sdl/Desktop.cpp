@@ -12,6 +12,17 @@
 #include <iostream>
 #include <thread>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's calls (web/page.js); a page without them does nothing here.
+EM_JS(void, PageOpenAddress, (const char* address), {
+  if (window.escapeOpenAddress) window.escapeOpenAddress(UTF8ToString(address));
+});
+EM_JS(void, PageSyncStore, (), {
+  if (window.escapeSyncStore) window.escapeSyncStore();
+});
+#endif
 
 #include "platform/core/SettingsCheck.h"
 #include "platform/sdl/AdsOverlay.h"
@@ -76,6 +87,10 @@ bool PersonWatching() {
 // Wakes the loop when a closing signal comes: the handler itself may only
 // write to a pipe, this thread turns that into an event.
 void WatchCloseSignals() {
+#ifdef __EMSCRIPTEN__
+  // A page has no signals, and no thread to wait for one.
+  return;
+#endif
   engine::CatchCloseSignals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const int fd = engine::CloseSignalFd();
@@ -154,6 +169,10 @@ int DesktopApp::Init() {
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
   });
+#ifdef __EMSCRIPTEN__
+  // The store's folder is in memory; the page copies it to IndexedDB.
+  session_->SetOnSaved([] { PageSyncStore(); });
+#endif
   notices_.Attach(*session_, Now());
   return 0;
 }
@@ -163,6 +182,8 @@ int DesktopApp::OpenWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   const char* noDisplay =
       "escape-room: cannot open a window (no display); to play without one, run: escape-room --headless --script FILE\n";
+#ifndef __EMSCRIPTEN__
+  // In the browser the canvas is the display.
   if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY")) {
     // Without a Wayland session, asking Wayland only fills stderr.
     if (!std::getenv("DISPLAY")) {
@@ -171,6 +192,7 @@ int DesktopApp::OpenWindow() {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::cerr << "escape-room: cannot open a window (no display: " << SDL_GetError()
               << "); to play without one, run: escape-room --headless --script FILE\n";
@@ -266,6 +288,11 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
       break;
     case SDL_WINDOWEVENT:
       if (ev.window.event == SDL_WINDOWEVENT_CLOSE) ended_ = true;
+#ifdef __EMSCRIPTEN__
+      // A hidden tab may be closed without a word: save now (SDL sends this
+      // on visibilitychange; no background event comes in a browser).
+      if (ev.window.event == SDL_WINDOWEVENT_HIDDEN) session_->ShutDown();
+#endif
       UpdateView();
       dirty_ = true;
       break;
@@ -423,62 +450,94 @@ bool DesktopApp::SaveScreenshot(const std::string& path) {
 }
 
 int DesktopApp::RunLoop(std::optional<double> screenshotAt) {
-  double last = Now(), acc = 0;
+  loop_ = {screenshotAt, Now(), 0};
   dirty_ = true;
-  while (!ended_) {
+  for (;;) {
     if (Animating()) Pace(refreshPeriod_);
+    int idle = 0;
+    if (!Step(idle)) break;
+    if (idle == kBusy) continue;
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) HandleEvent(ev);
-    if (engine::CloseSignal()) ended_ = true;
-    if (ended_) break;
-    engine::Engine* e = engine();
-    const bool animating = Animating();
-    const bool delayed = e && e->NextDue().has_value();
-    const double t = Now();
-    if (animating || delayed) acc += t - last;
-    last = t;
-    int steps = static_cast<int>(acc / kStep);
-    if (animating && steps > 6) {
-      // After a stall (a scene load, a dragged window) the game slows down rather than jumps.
-      steps = 6;
-      acc = static_cast<double>(steps) * kStep;
-    }
-    if (!queue_.empty() && steps == 0) {
-      steps = 1;
-      acc = kStep;
-    }
-    for (int i = 0; i < steps && !ended_; ++i) {
-      RunFrame();
-      acc -= kStep;
-    }
-    acc = std::max(acc, 0.0);
-    if (ended_) break;
-    if (screenshotAt && t >= *screenshotAt) return SaveScreenshot(*options_.screenshot) ? 0 : 1;
-    session_->Tick(Now());
-    if (notices_.Update(Now())) dirty_ = true;
-    if (dirty_) Draw();
-    if (Animating()) continue;
-    // Nothing moves: sleep until input, the next delayed call or the screenshot.
-    int timeout = -1;
-    if (auto due = engine() ? engine()->NextDue() : std::nullopt)
-      timeout = static_cast<int>(std::ceil(std::max(0.0, *due - acc) * 1000));
-    if (screenshotAt) {
-      int shot = static_cast<int>(std::ceil(std::max(0.0, *screenshotAt - Now()) * 1000));
-      timeout = timeout < 0 ? shot : std::min(timeout, shot);
-    }
-    for (auto wake : {notices_.NextWake(Now()), session_->NextWake()}) {
-      if (!wake) continue;
-      // A wake already due (autosave held by a change) comes back a moment later.
-      double at = std::max(*wake, Now() + 1e-3);
-      int in = static_cast<int>(std::ceil(std::max(0.0, at - Now()) * 1000));
-      timeout = timeout < 0 ? in : std::min(timeout, in);
-    }
-    if (SDL_WaitEventTimeout(&ev, timeout)) HandleEvent(ev);
+    if (SDL_WaitEventTimeout(&ev, idle)) HandleEvent(ev);
     // Time spent idle is not the game's time: nothing was due in it.
-    if (!(engine() && engine()->NextDue())) last = Now();
+    if (!(engine() && engine()->NextDue())) loop_.last = Now();
   }
   return status_;
 }
+
+bool DesktopApp::Step(int& idle) {
+  idle = kBusy;
+  if (ended_) return false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) HandleEvent(ev);
+  if (engine::CloseSignal()) ended_ = true;
+  if (ended_) return false;
+  engine::Engine* e = engine();
+  const bool animating = Animating();
+  const bool delayed = e && e->NextDue().has_value();
+  const double t = Now();
+  double& acc = loop_.acc;
+  if (animating || delayed) acc += t - loop_.last;
+  loop_.last = t;
+  int steps = static_cast<int>(acc / kStep);
+  if (animating && steps > 6) {
+    // After a stall (a scene load, a dragged window) the game slows down rather than jumps.
+    steps = 6;
+    acc = static_cast<double>(steps) * kStep;
+  }
+  if (!queue_.empty() && steps == 0) {
+    steps = 1;
+    acc = kStep;
+  }
+  for (int i = 0; i < steps && !ended_; ++i) {
+    RunFrame();
+    acc -= kStep;
+  }
+  acc = std::max(acc, 0.0);
+  if (ended_) return false;
+  const std::optional<double> shotAt = loop_.shotAt;
+  if (shotAt && t >= *shotAt) {
+    status_ = SaveScreenshot(*options_.screenshot) ? 0 : 1;
+    return false;
+  }
+  session_->Tick(Now());
+  if (notices_.Update(Now())) dirty_ = true;
+  if (dirty_) Draw();
+  if (Animating()) return true;
+  // Nothing moves: sleep until input, the next delayed call or the screenshot.
+  idle = -1;
+  if (auto due = engine() ? engine()->NextDue() : std::nullopt)
+    idle = static_cast<int>(std::ceil(std::max(0.0, *due - acc) * 1000));
+  if (shotAt) {
+    int shot = static_cast<int>(std::ceil(std::max(0.0, *shotAt - Now()) * 1000));
+    idle = idle < 0 ? shot : std::min(idle, shot);
+  }
+  for (auto wake : {notices_.NextWake(Now()), session_->NextWake()}) {
+    if (!wake) continue;
+    // A wake already due (autosave held by a change) comes back a moment later.
+    double at = std::max(*wake, Now() + 1e-3);
+    int in = static_cast<int>(std::ceil(std::max(0.0, at - Now()) * 1000));
+    idle = idle < 0 ? in : std::min(idle, in);
+  }
+  return true;
+}
+
+#ifdef __EMSCRIPTEN__
+void DesktopApp::RunInBrowser() {
+  // The browser calls one step a frame; nothing may block it.
+  loop_ = {std::nullopt, Now(), 0};
+  dirty_ = true;
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto* app = static_cast<DesktopApp*>(self);
+        int idle = 0;
+        if (app->Step(idle)) return;
+        emscripten_cancel_main_loop();
+        app->Finish(app->status_);
+      },
+      this, 0, true);
+}
+#endif
 
 int DesktopApp::RunScript() {
   std::ifstream file(*options_.script);
@@ -488,14 +547,25 @@ int DesktopApp::RunScript() {
   }
   runner_ = std::make_unique<engine::ScriptRunner>(*session_, *transcript_);
   scriptRunning_ = true;
-  runner_->SetFrameDriver([this](engine::Engine& e, const engine::FrameInput& in) {
-    Pace(kStep);
+  double drawn = 0;
+  // The browser has no way to wait between frames but to return.
+#ifdef __EMSCRIPTEN__
+  const bool unpaced = true;
+#else
+  const bool unpaced = options_.unpaced;
+#endif
+  runner_->SetFrameDriver([this, &drawn, unpaced](engine::Engine& e, const engine::FrameInput& in) {
+    if (!unpaced) Pace(kStep);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) HandleEvent(ev);
     if (engine::CloseSignal()) ended_ = true;
     if (ended_) throw WindowClosed{};
     e.Frame(in, kStep);
+    // Unpaced, the frames run as fast as they go and only some are shown.
+    if (!unpaced) return Draw();
+    if (Now() - drawn < refreshPeriod_) return;
     Draw();
+    drawn = Now();
   });
   int status = 0;
   try {
@@ -553,7 +623,12 @@ void DesktopApp::OnUrl(const std::string& address) {
   // Only web pages; SDL hands them to the desktop's opener without a shell.
   if (address.rfind("https://", 0) != 0) return;
   if (std::getenv("ESCAPE_NO_BROWSER")) return;
+#ifdef __EMSCRIPTEN__
+  // The page opens a tab, or offers a link where a pop-up is blocked.
+  PageOpenAddress(address.c_str());
+#else
   if (SDL_OpenURL(address.c_str()) != 0) std::cerr << "escape-room: cannot open " << address << ": " << SDL_GetError() << "\n";
+#endif
 }
 
 void DesktopApp::OnAds(const std::string&) { dirty_ = true; }
@@ -561,6 +636,16 @@ void DesktopApp::OnAds(const std::string&) { dirty_ = true; }
 }  // namespace sdl
 
 int RunDesktop(const DesktopOptions& options) {
+#ifdef __EMSCRIPTEN__
+  // A person's game outlives main: the browser runs it a frame at a time.
+  if (!options.script) {
+    auto* app = new sdl::DesktopApp(options);
+    if (int status = app->Init()) return status;
+    if (int status = app->Start()) return app->Finish(status);
+    app->RunInBrowser();
+    return 0;
+  }
+#endif
   sdl::WatchCloseSignals();
   sdl::DesktopApp app(options);
   if (int status = app.Init()) return status;

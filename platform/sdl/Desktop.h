@@ -19,6 +19,7 @@ struct DesktopOptions {
   std::string prefsPath;              // the game's store
   bool freshPrefs = false;            // erase the store's progress first (under its lock)
   std::optional<std::string> script;  // run this script in the window, then exit with its status
+  bool unpaced = false;               // the script's frames do not wait for the clock
   std::optional<std::string> window;  // "WxH": overrides the setting
   std::optional<std::string> screenshot;  // write a PNG of the window and exit...
   double screenshotAfter = 0;             // ...this many seconds after the start (or after the script)

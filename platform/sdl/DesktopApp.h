@@ -46,6 +46,10 @@ class DesktopApp : public engine::Observer {
   int StartText(const std::string& yaml);
   // Runs until the game ends: the loop, or the script. The exit status.
   int Run();
+#ifdef __EMSCRIPTEN__
+  // The loop handed to the browser, one pass a frame; returns at once.
+  void RunInBrowser();
+#endif
 
   // One step of input handling: queues taps and Back presses, follows the
   // pointer, handles the window and the keyboard shortcuts.
@@ -94,6 +98,13 @@ class DesktopApp : public engine::Observer {
   bool Animating() const;
   void Pace(double period);
   int RunLoop(std::optional<double> screenshotAt);
+  // One pass of the loop: input, the frames the clock asks for, autosave,
+  // the drawing. False when the game ended (status_ says how). `idle` is
+  // how long nothing is due in ms (-1: until input), or kBusy while
+  // something moves.
+  static constexpr int kBusy = -2;
+  bool Step(int& idle);
+
   int RunScript();
   void RememberSound();
 
@@ -121,6 +132,10 @@ class DesktopApp : public engine::Observer {
   bool finished_ = false;
   bool presented_ = false;
   double refreshPeriod_ = 1.0 / 60.0;
+  struct Loop {
+    std::optional<double> shotAt;  // when the screenshot is due
+    double last = 0, acc = 0;      // the clock at the last pass; game time owed
+  } loop_;
   std::uint64_t lastPresent_ = 0;
 };
 

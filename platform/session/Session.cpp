@@ -38,6 +38,7 @@ void Session::End() {
 void Session::Boot() {
   End();
   store_ = std::make_unique<FilePrefsStore>(prefsPath_);
+  if (saved_) store_->SetOnWritten(saved_);
   opened_ = store_->Open();
   ++boots_;
   shutAtWrites_.reset();
@@ -103,6 +104,11 @@ void Session::ShutDown() {
   if (!store_->HasPending() || shutAtWrites_ == store_->writes()) return;
   shutAtWrites_ = store_->writes();
   if (std::string error = store_->Flush(); !error.empty()) relay_.OnWarning(SavingFailed(error));
+}
+
+void Session::SetOnSaved(std::function<void()> saved) {
+  saved_ = std::move(saved);
+  if (store_) store_->SetOnWritten(saved_);
 }
 
 void Session::SetWake(std::function<void()> wake) {

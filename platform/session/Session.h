@@ -76,6 +76,9 @@ class Session {
   // Called after a post from another thread, so that an idle loop wakes;
   // kept across restarts.
   void SetWake(std::function<void()> wake);
+  // Called after every flush that wrote the store's file, whoever asked for
+  // it (autosave, the game, a shut-down); kept across restarts.
+  void SetOnSaved(std::function<void()> saved);
 
  private:
   // Hears the game before the front end does: a scene start flushes.
@@ -99,6 +102,7 @@ class Session {
   Relay relay_;
   AdClock clock_;
   std::function<void()> wake_;
+  std::function<void()> saved_;
   std::string opened_;
   std::uint64_t boots_ = 0;
   std::optional<std::uint64_t> shutAtWrites_;  // the store's writes at the last shut-down

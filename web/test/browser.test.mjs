@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import pixelmatch from 'pixelmatch';
-import { launchChromium, nativeBuild, webBuild } from './common.mjs';
+import { launchChromium, nativeBuild, root, runScript, webBuild } from './common.mjs';
 import { serve } from '../serve.mjs';
 
 const W = 450, H = 800;
@@ -27,13 +27,18 @@ after(async () => {
   server?.close();
 });
 
-// A page whose console lines (the game's stdout) are kept.
-async function open(context) {
+// A page whose console lines are kept: all of them, and the game's
+// standard output alone (console.log) in `out`.
+async function open(context, query = '') {
   const page = await context.newPage();
   page.lines = [];
-  page.on('console', (m) => page.lines.push(m.text()));
+  page.out = [];
+  page.on('console', (m) => {
+    page.lines.push(m.text());
+    if (m.type() === 'log') page.out.push(m.text());
+  });
   page.on('pageerror', (e) => page.lines.push('pageerror: ' + e.message));
-  await page.goto(url);
+  await page.goto(url + query);
   return page;
 }
 
@@ -135,6 +140,11 @@ describe('the page', () => {
       await waitForLine(page, 'log: YellowOpenCloseNo----1');
       await tap(page, 0, 270); // into the room: the top of the cupboard
       await waitForLine(page, 'log: Basho----31');
+      // ESCAPE_WEB_PICTURE=FILE keeps this view (the README's picture).
+      if (process.env.ESCAPE_WEB_PICTURE) {
+        await page.waitForTimeout(800);
+        writeFileSync(process.env.ESCAPE_WEB_PICTURE, await page.screenshot());
+      }
       await tap(page, 0, 160); // the scissors
       await waitForLine(page, 'log: HasamiToru1');
       await page.keyboard.press('Escape'); // Back, out of the close view
@@ -149,6 +159,27 @@ describe('the page', () => {
       await waitForTitle(page);
       await tap(page, 0, -270);
       await waitForLine(page, 'log: HasamiToruSave1');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('plays the walkthrough to the ending, unpaced, as the native runner does', async () => {
+    const native = runScript('native', join(root, 'tests', 'scripts', 'walkthrough.script'), join(work, 'walk.prefs'));
+    assert.equal(native.status, 0, native.stderr);
+    const want = native.stdout.split('\n').filter((l) => l !== '');
+    const context = await browser.newContext({ viewport: { width: W, height: H } });
+    try {
+      const t0 = Date.now();
+      const page = await open(context, '?script=walkthrough.script');
+      // The native runner's lines are the game's minutes; unpaced they take seconds.
+      while (page.out.length < want.length && Date.now() - t0 < 120_000) await page.waitForTimeout(50);
+      console.log(`walkthrough in the page: ${page.out.length} lines in ${Date.now() - t0} ms`);
+      await page.waitForTimeout(300);
+      const first = want.findIndex((l, i) => page.out[i] !== l);
+      assert.equal(first === -1 && page.out.length === want.length, true,
+        `line ${first + 1}: the page said '${page.out[first]}', the native runner '${want[first]}'` +
+        ` (${page.out.length} lines against ${want.length}); the page said:\n${page.lines.slice(-20).join('\n')}`);
     } finally {
       await context.close();
     }
