@@ -27,9 +27,15 @@ for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
   dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
+  # Each script input makes a game session, and every session leaves its
+  # banner's handler table entry behind (kept, reachable, until exit), so
+  # libFuzzer would run nearly every input twice for a leak check that
+  # cannot find that. LeakSanitizer still checks the whole run at exit.
+  leaks=()
+  [ "$t" = script ] && leaks=(-detect_leaks=0)
   # The targets' own messages (scene and script errors) would drown the report.
   build-fuzz/tests/fuzz/"$t"_fuzz "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
-    -max_total_time="$seconds" -max_len=8192 -timeout=20 -close_fd_mask=3 "${dict[@]}" \
+    -max_total_time="$seconds" -max_len=8192 -timeout=20 -close_fd_mask=3 "${dict[@]}" "${leaks[@]}" \
     -artifact_prefix="build-fuzz/crashes/$t-" >"build-fuzz/$t.log" 2>&1 &
   pids+=($!)
 done
@@ -37,7 +43,8 @@ status=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
-    echo "fuzz $t: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "build-fuzz/$t.log" | tail -1), no crash"
+    read -r runs secs < <(sed -En 's/.*Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "build-fuzz/$t.log" | tail -1)
+    echo "fuzz $t: $runs runs in $secs s ($((runs / (secs > 0 ? secs : 1)))/s), no crash"
   else
     status=1
     echo "fuzz $t: CRASHED; see build-fuzz/$t.log and build-fuzz/crashes/"
