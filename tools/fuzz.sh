@@ -43,7 +43,8 @@ status=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
-    read -r runs secs < <(sed -En 's/.*Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "build-fuzz/$t.log" | tail -1)
+    read -r runs secs < <(sed -En 's/.*Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "build-fuzz/$t.log" | tail -1) || true
+    runs=${runs:-0} secs=${secs:-0}
     echo "fuzz $t: $runs runs in $secs s ($((runs / (secs > 0 ? secs : 1)))/s), no crash"
   else
     status=1
