@@ -35,7 +35,7 @@ struct ActionSpec {
   int clip = 0;                      // Play: the clip list is found from the acting object up
 };
 
-// Specs name their object by pointer while the file is read, then by its
+// An action, track or controller names its object by pointer while the file is read, then by its
 // place in the order objects are made (SceneDescription::order).
 struct ObjectRef {
   const Node* node = nullptr;
