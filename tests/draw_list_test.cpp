@@ -13,6 +13,7 @@
 #include "platform/core/DrawList.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/Raster.h"
+#include "tests/support/StripScene.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -204,17 +205,7 @@ root:
 }
 
 std::string StripScene(float x, float y) {
-  std::ostringstream s;
-  s << "scene: T\nroot:\n  children:\n"
-    << "    - { name: bg, size: [720, 1280], draw: { shape: rect, fill: \"#000000\" } }\n"
-    << "    - name: window\n      pos: [-62.5, 62.5]\n      size: [125, 125]\n      pivot: [0, 1]\n      mask: true\n"
-    << "      children:\n        - name: strip\n          pos: [" << x << ", " << y << "]\n"
-    << "          size: [375, 1875]\n          pivot: [0, 1]\n          children:\n";
-  for (int r = 0; r < 15; ++r)
-    for (int c = 0; c < 3; ++c)
-      s << "            - { name: c" << c << "_" << r << ", pos: [" << 125 * c << ", " << -125 * r
-        << "], size: [125, 125], pivot: [0, 1], draw: { shape: rect, fill: \"#" << c << r % 10 << "8080\" } }\n";
-  return s.str();
+  return SlotStripScene(x, y, [](int c, int r) { return "#" + std::to_string(c) + std::to_string(r % 10) + "8080"; });
 }
 
 // An item slot: a 125 x 125 window (a mask) over a strip of 3 x 15 cells.

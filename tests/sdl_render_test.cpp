@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/sdl/Renderer.h"
+#include "tests/support/StripScene.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -72,20 +73,9 @@ std::string Hex(Px p) {
   return buf;
 }
 
-// An item slot as the inventory draws one: a 125 x 125 window (a mask,
-// anchored at its top-left corner) over a strip of 3 x 15 cells of 125 units.
+// The slot strip, each cell in a colour of its own.
 std::string StripScene(float x, float y) {
-  std::ostringstream s;
-  s << "scene: T\nroot:\n  children:\n"
-    << "    - { name: bg, size: [720, 1280], draw: { shape: rect, fill: \"#000000\" } }\n"
-    << "    - name: window\n      pos: [-62.5, 62.5]\n      size: [125, 125]\n      pivot: [0, 1]\n      mask: true\n"
-    << "      children:\n        - name: strip\n          pos: [" << x << ", " << y << "]\n"
-    << "          size: [375, 1875]\n          pivot: [0, 1]\n          children:\n";
-  for (int r = 0; r < 15; ++r)
-    for (int c = 0; c < 3; ++c)
-      s << "            - { name: c" << c << "_" << r << ", pos: [" << 125 * c << ", " << -125 * r
-        << "], size: [125, 125], pivot: [0, 1], draw: { shape: rect, fill: \"" << Hex(CellColour(c, r)) << "\" } }\n";
-  return s.str();
+  return SlotStripScene(x, y, [](int c, int r) { return Hex(CellColour(c, r)); });
 }
 
 struct SlotCase {
