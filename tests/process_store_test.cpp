@@ -167,7 +167,10 @@ TEST_F(ProcessStore, AStoreThatCannotBeReadEndsTheGameTouchingNothing) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
   ASSERT_EQ(::chmod((dir_ / "ok.script").c_str(), 0644), 0);
   Game g(Headless((dir_ / "ok.script").string()), dir_, "unreadable", ::geteuid() == 0 ? 65534 : 0);
-  EXPECT_EQ(g.Wait(), 2);
+  const int status = g.Wait();
+  // A checkout in a folder only its owner may enter (mktemp -d) cannot be run as nobody.
+  if (status == 98) GTEST_SKIP() << "nobody cannot run " << ESCAPE_BINARY << " from where it is built";
+  EXPECT_EQ(status, 2);
   EXPECT_EQ(g.err(), "escape-room: saved progress " + prefs_.string() +
                          " cannot be read: Permission denied; it is left as it is\n");
   EXPECT_EQ(g.out(), "");
