@@ -36,7 +36,26 @@ struct TextRun {
   VAlign valign = VAlign::Middle;
   float wrapWidth = 0;  // canvas units; 0: lines break only where the text does
   bool bold = false;    // the front end's bold face, else its regular one
+  float ownSize = 32;   // the size the content gives, before the text scale
 };
+
+// The text scales a player can choose (the `text_scale` setting).
+inline constexpr float kTextScales[] = {1.0f, 1.25f, 1.5f};
+
+// The size a text is drawn at: its own times the text scale, or, where that
+// would overflow its box, the largest whole size down to its own that does
+// not (a text the content fits at its own size keeps fitting). `measure(size)`
+// is the front end's {width, height} of the text at that size, canvas units.
+template <class Measure>
+float FittedTextSize(const TextRun& run, float boxW, float boxH, Measure&& measure) {
+  float size = run.size;
+  while (size - 1 >= run.ownSize) {
+    const auto [w, h] = measure(size);
+    if (w <= boxW + 1 && h <= boxH + 1) break;
+    size -= 1;
+  }
+  return size > run.ownSize ? size : run.ownSize;
+}
 
 struct DrawItem {
   // A rectangle is a rounded one when its radius is above 0.
@@ -61,6 +80,10 @@ class DrawList {
   // last build, or when it is another scene; true when it did. A null scene
   // gives an empty list.
   bool Update(const Scene* scene);
+  // Every text's size is multiplied by this (one of kTextScales); the next
+  // Update builds again.
+  void SetTextScale(float scale);
+  float textScale() const { return textScale_; }
 
   const std::vector<DrawItem>& items() const { return items_; }
   const std::vector<DrawClip>& clips() const { return clips_; }
@@ -86,6 +109,7 @@ class DrawList {
   void Add(const Node& n, int clip);
 
   const Scene* scene_ = nullptr;
+  float textScale_ = 1;
   std::uint64_t version_ = 0;
   std::uint64_t generation_ = 0;
   std::vector<DrawItem> items_;
