@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -355,6 +356,12 @@ std::optional<std::pair<engine::Color, float>> PaintAt(const engine::DrawList& l
   }
 }
 
+std::string Hex(const engine::Color& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  return text;
+}
+
 // What the window shows where nothing is drawn.
 constexpr engine::Color kCanvasBackground{0, 0, 0, 255};
 
@@ -376,6 +383,7 @@ std::vector<ContrastFinding> TextContrasts(const engine::Scene& s, TextSizes& si
     const std::size_t index = static_cast<std::size_t>(item - list.items().data());
     const engine::TextRun& run = list.Text(*item);
     double lowest = 1e9;
+    engine::Color worstInk, worstBelow;
     bool picture = false;
     constexpr int kCols = 6, kRows = 3;
     for (int i = 0; i < kCols; ++i)
@@ -386,14 +394,15 @@ std::vector<ContrastFinding> TextContrasts(const engine::Scene& s, TextSizes& si
         for (std::size_t k = 0; k < index; ++k)
           if (auto paint = PaintAt(list, list.items()[k], at, &picture)) below = Over(below, paint->first, paint->second);
         const engine::Color ink = Over(below, run.color, item->alpha * run.color.a / 255.0f);
-        lowest = std::min(lowest, ContrastRatio(ink, below));
+        if (const double r = ContrastRatio(ink, below); r < lowest) lowest = r, worstInk = ink, worstBelow = below;
       }
     // Large text: 24 units or more (as drawn) and bold.
     const float drawn = run.size * std::sqrt(std::fabs(item->world.a * item->world.d - item->world.b * item->world.c));
     const double needed = drawn >= 24 - 1e-3f && run.bold ? 3.0 : 4.5;
     std::ostringstream m;
     m << t.node->file << ":" << t.node->line << ": " << Label(*t.node) << " has a contrast of " << std::fixed
-      << std::setprecision(2) << lowest << ":1 with what lies under it, under " << needed << ":1";
+      << std::setprecision(2) << lowest << ":1 (" << Hex(worstInk) << " on " << Hex(worstBelow) << "), under " << needed
+      << ":1";
     if (picture) m << " (it lies over a picture, not counted)";
     out.push_back({t.node->Path(), run.text, lowest < needed || picture ? m.str() : "", lowest});
   }
