@@ -93,7 +93,7 @@ TEST_P(SdlLintAtScale, EveryShippedTextFitsItsBox) {
   const float scale = GetParam();
   TextSizes sizes;
   ASSERT_TRUE(sizes.ok()) << sizes.error();
-  int checked = 0;
+  int checked = 0, grown = 0;
   for (const char* scene : {"Opening", "Maine01", "Ending"}) {
     testing_support::TestGame game;
     game.LoadShipped(scene);
@@ -105,6 +105,7 @@ TEST_P(SdlLintAtScale, EveryShippedTextFitsItsBox) {
       ASSERT_TRUE(n.hasSize) << where << ": a text needs a box (size)";
       const auto [w, h] = sizes.Of(n, scale);
       ASSERT_GE(w, 0) << where << ": the installed font cannot draw it";
+      if (sizes.Of(n, scale) != sizes.Of(n)) ++grown;
       // One unit of slack for rounding.
       EXPECT_LE(w, n.size.x + 1) << where << ": " << w << " wide in a box of " << n.size.x;
       EXPECT_LE(h, n.size.y + 1) << where << ": " << h << " high in a box of " << n.size.y;
@@ -112,6 +113,11 @@ TEST_P(SdlLintAtScale, EveryShippedTextFitsItsBox) {
     });
   }
   EXPECT_GT(checked, 0);
+  std::cout << grown << " of " << checked << " texts drawn larger at " << scale << "\n";
+  // Most boxes leave room: a scale that grows few texts does not do its work.
+  if (scale > 1) {
+    EXPECT_GT(grown, checked / 2);
+  }
 }
 
 bool Within(const engine::Node* n, const engine::Node* ancestor) {

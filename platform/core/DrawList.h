@@ -48,13 +48,11 @@ inline constexpr float kTextScales[] = {1.0f, 1.25f, 1.5f};
 // is the front end's {width, height} of the text at that size, canvas units.
 template <class Measure>
 float FittedTextSize(const TextRun& run, float boxW, float boxH, Measure&& measure) {
-  float size = run.size;
-  while (size - 1 >= run.ownSize) {
+  for (float size = run.size; size > run.ownSize; size -= 1) {
     const auto [w, h] = measure(size);
-    if (w <= boxW + 1 && h <= boxH + 1) break;
-    size -= 1;
+    if (w <= boxW + 1 && h <= boxH + 1) return size;
   }
-  return size > run.ownSize ? size : run.ownSize;
+  return run.ownSize;
 }
 
 struct DrawItem {
