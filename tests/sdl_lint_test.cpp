@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -223,55 +224,45 @@ std::string Label(const engine::Node& n) {
   return n.Path() + (n.drawable.shape == engine::Shape::Text ? " \"" + n.drawable.text + "\"" : "");
 }
 
-TEST_P(SdlLintAtScale, NoTextOverlapsAnotherTextOrAControlThroughTheWalkthrough) {
-  const float scale = GetParam();
-  TextSizes sizes;
-  ASSERT_TRUE(sizes.ok()) << sizes.error();
-  const std::string prefs =
-      (std::filesystem::temp_directory_path() / ("escape-textlint-" + std::to_string(::getpid()) + ".prefs")).string();
-  testing_support::Player p(prefs);
-  std::map<std::pair<std::string, std::string>, std::string> found;  // -> the first line that shows it
-  int states = 0;
-  auto note = [&](const engine::Node& text, const engine::Node& other, const std::string& what, const std::string& when) {
-    const auto key = std::make_pair(text.Path(), other.Path());
-    if (kOverlapsOnPurpose.count(key)) return;
-    found.emplace(key, when + ": " + Label(text) + " " + what + " " + Label(other));
+// Every text drawn over another text, or over a control it does not belong
+// to: (text, other) -> what is wrong. `controls` are those to keep clear.
+std::map<std::pair<std::string, std::string>, std::string> TextOverlaps(const engine::Scene& s,
+                                                                       const std::vector<engine::Node*>& controls,
+                                                                       const engine::Node* icon, TextSizes& sizes,
+                                                                       float scale) {
+  std::map<std::pair<std::string, std::string>, std::string> found;
+  auto note = [&](const engine::Node& text, const engine::Node& other, const std::string& what) {
+    found.emplace(std::make_pair(text.Path(), other.Path()), Label(text) + " " + what + " " + Label(other));
   };
-  auto Look = [&](const std::string& when) {
-    const engine::Scene* s = p.scene();
-    if (!s || p.quit()) return;
-    ++states;
-    const std::vector<Seen> texts = ReadableTexts(*s, sizes, scale);
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      for (std::size_t j = i + 1; j < texts.size(); ++j)
-        // Where something solid lies between the two, the lower is not seen.
-        if (Overlap(texts[i].ink, texts[j].ink) && !Within(texts[j].node, texts[i].node) &&
-            !HiddenAfter(*s, texts[i].order, texts[j].order, texts[i].ink.Intersect(texts[j].ink)))
-          note(*texts[j].node, *texts[i].node, "is drawn over", when);
-    // The controls within reach, and the menu icon whenever it is drawn (a
-  // cover may keep it from taps, never from sight).
-  std::vector<engine::Node*> controls = p.Reachable();
-  engine::Node* icon = p.scene()->Find("/menu/icon");
-  if (icon && s->IsShown(*icon) && std::find(controls.begin(), controls.end(), icon) == controls.end())
-    controls.push_back(icon);
+  const std::vector<Seen> texts = ReadableTexts(s, sizes, scale);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    for (std::size_t j = i + 1; j < texts.size(); ++j)
+      // Where something solid lies between the two, the lower is not seen.
+      if (Overlap(texts[i].ink, texts[j].ink) && !Within(texts[j].node, texts[i].node) &&
+          !HiddenAfter(s, texts[i].order, texts[j].order, texts[i].ink.Intersect(texts[j].ink)))
+        note(*texts[j].node, *texts[i].node, "is drawn over");
   for (const engine::Node* c : controls) {
-      const engine::Rect rect = s->WorldRect(*c).Intersect(s->ClipRect(*c));
-      for (const Seen& t : texts)
-        // A text wholly on a control is read as its label.
-        if (!Within(t.node, c) && !Within(c, t.node) && Overlap(t.ink, rect) && !ContainsRect(rect, t.ink) &&
-            !HiddenAfter(*s, t.order, s->Shown().size(), t.ink.Intersect(rect), c))
-          note(*t.node, *c, c == icon ? "lies under the menu icon" : "lies over the control", when);
-    }
-  };
-  const std::string error = testing_support::Replay(
+    const engine::Rect rect = s.WorldRect(*c).Intersect(s.ClipRect(*c));
+    for (const Seen& t : texts)
+      // A text wholly on a control is read as its label.
+      if (!Within(t.node, c) && !Within(c, t.node) && Overlap(t.ink, rect) && !ContainsRect(rect, t.ink) &&
+          !HiddenAfter(s, t.order, s.Shown().size(), t.ink.Intersect(rect), c))
+        note(*t.node, *c, c == icon ? "lies under the menu icon" : "lies over the control");
+  }
+  return found;
+}
+
+// Replays the walkthrough and calls `look` after every action of it, and
+// every quarter of a second of a wait: a text may come and go in it.
+std::string ReplayLooking(testing_support::Player& p, const std::function<void(const std::string& when)>& look) {
+  return testing_support::Replay(
       p, std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script", [&](const testing_support::ReplayStep& step) {
         const std::string when = "walkthrough.script:" + std::to_string(step.line);
         if (step.verb != "wait" && step.verb != "frames") {
           step.act();
-          Look(when);
+          look(when);
           return;
         }
-        // A wait is looked at every quarter of a second: a text may come and go in it.
         std::istringstream words(step.text);
         std::string verb;
         double amount = 0;
@@ -281,9 +272,52 @@ TEST_P(SdlLintAtScale, NoTextOverlapsAnotherTextOrAControlThroughTheWalkthrough)
           const int chunk = std::min(frames, 15);
           p.Wait(chunk / 60.0);
           frames -= chunk;
-          Look(when);
+          look(when);
         }
       });
+}
+
+// A label whose box reaches over a control: clear of it at its own size,
+// over it once the text scale grows it.
+TEST(SdlLint, ATextGrownOverAControlIsFound) {
+  TextSizes sizes;
+  ASSERT_TRUE(sizes.ok()) << sizes.error();
+  testing_support::TestGame game;
+  game.Load(R"(scene: T
+root:
+  children:
+    - { name: button, pos: [-220, 0], size: [160, 100], tap: [{ hide: /label }] }
+    - { name: label, size: [400, 60], draw: { shape: text, text: "Pull the string", font: 32 } }
+)");
+  engine::Scene& s = *game.engine->scene();
+  std::vector<engine::Node*> controls = s.ReachableControls();
+  ASSERT_EQ(controls.size(), 1u);
+  EXPECT_EQ(TextOverlaps(s, controls, nullptr, sizes, 1).size(), 0u);
+  EXPECT_EQ(TextOverlaps(s, controls, nullptr, sizes, 1.5f).count({"/label", "/button"}), 1u);
+}
+
+TEST_P(SdlLintAtScale, NoTextOverlapsAnotherTextOrAControlThroughTheWalkthrough) {
+  const float scale = GetParam();
+  TextSizes sizes;
+  ASSERT_TRUE(sizes.ok()) << sizes.error();
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("escape-textlint-" + std::to_string(::getpid()) + ".prefs")).string();
+  testing_support::Player p(prefs);
+  std::map<std::pair<std::string, std::string>, std::string> found;  // -> the first line that shows it
+  int states = 0;
+  const std::string error = ReplayLooking(p, [&](const std::string& when) {
+    const engine::Scene* s = p.scene();
+    if (!s || p.quit()) return;
+    ++states;
+    // The controls within reach, and the menu icon whenever it is drawn (a
+    // cover may keep it from taps, never from sight).
+    std::vector<engine::Node*> controls = p.Reachable();
+    engine::Node* icon = p.scene()->Find("/menu/icon");
+    if (icon && s->IsShown(*icon) && std::find(controls.begin(), controls.end(), icon) == controls.end())
+      controls.push_back(icon);
+    for (const auto& [pair, message] : TextOverlaps(*s, controls, icon, sizes, scale))
+      if (!kOverlapsOnPurpose.count(pair)) found.emplace(pair, when + ": " + message);
+  });
   ASSERT_EQ(error, "");
   EXPECT_GT(states, 100);
   for (const auto& [pair, message] : found) ADD_FAILURE() << message;
@@ -415,6 +449,15 @@ std::vector<ContrastFinding> TextContrasts(const engine::Scene& s, TextSizes& si
   return out;
 }
 
+// Whether an animation is fading something in or out.
+bool Fading(const engine::Scene& s) {
+  for (const engine::Node* n : s.Playing())
+    if (!n->animation->loop)
+      for (const engine::Track& t : n->animation->tracks)
+        if (t.prop == engine::Prop::Alpha) return true;
+  return false;
+}
+
 // Texts allowed under the contrast they need, and why (by path).
 const std::map<std::string, std::string> kLowContrastOnPurpose = {
 };
@@ -448,18 +491,17 @@ TEST(SdlLint, EveryTextStandsOutFromWhatLiesUnderItThroughTheWalkthrough) {
   double lowest = 1e9;
   std::string lowestText;
   int states = 0;
-  const std::string error = testing_support::Replay(
-      p, std::string(ESCAPE_SOURCE_DIR) + "/tests/scripts/walkthrough.script", [&](const testing_support::ReplayStep& step) {
-        step.act();
-        const engine::Scene* s = p.scene();
-        if (!s || p.quit()) return;
-        ++states;
-        for (const ContrastFinding& f : TextContrasts(*s, sizes)) {
-          if (f.ratio < lowest) lowest = f.ratio, lowestText = f.path + " \"" + f.text + "\"";
-          if (!f.message.empty() && !kLowContrastOnPurpose.count(f.path))
-            found.emplace(f.path, "walkthrough.script:" + std::to_string(step.line) + ": " + f.message);
-        }
-      });
+  const std::string error = ReplayLooking(p, [&](const std::string& when) {
+    const engine::Scene* s = p.scene();
+    if (!s || p.quit()) return;
+    ++states;
+    // Read once settled: mid-fade, a text and what lies under it are neither the one nor the other.
+    if (Fading(*s)) return;
+    for (const ContrastFinding& f : TextContrasts(*s, sizes)) {
+      if (f.ratio < lowest) lowest = f.ratio, lowestText = f.path + " \"" + f.text + "\"";
+      if (!f.message.empty() && !kLowContrastOnPurpose.count(f.path)) found.emplace(f.path, when + ": " + f.message);
+    }
+  });
   ASSERT_EQ(error, "");
   EXPECT_GT(states, 100);
   std::cout << "lowest contrast: " << lowest << ":1 (" << lowestText << ")\n";

@@ -81,7 +81,6 @@ class DrawList {
   // Every text's size is multiplied by this (one of kTextScales); the next
   // Update builds again.
   void SetTextScale(float scale);
-  float textScale() const { return textScale_; }
 
   const std::vector<DrawItem>& items() const { return items_; }
   const std::vector<DrawClip>& clips() const { return clips_; }
