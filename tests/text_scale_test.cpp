@@ -68,7 +68,14 @@ TEST(TextScale, ATextTooBigForItsBoxShrinksNoFurtherThanItsOwnSize) {
     engine::TextRun run;
     run.size = c.size;
     run.ownSize = c.own;
-    EXPECT_EQ(engine::FittedTextSize(run, c.boxW, 100, Wide), c.drawn) << c.size << " in " << c.boxW;
+    int measures = 0;
+    auto counted = [&](float size) {
+      ++measures;
+      return Wide(size);
+    };
+    EXPECT_EQ(engine::FittedTextSize(run, c.boxW, 100, counted), c.drawn) << c.size << " in " << c.boxW;
+    // The whole size, the smallest step, then halves of 14 steps at most.
+    EXPECT_LE(measures, 6) << c.size << " in " << c.boxW;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/core/Internal.h"
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,16 +44,27 @@ struct TextRun {
 inline constexpr float kTextScales[] = {1.0f, 1.25f, 1.5f};
 
 // The size a text is drawn at: its own times the text scale, or, where that
-// would overflow its box, the largest whole size down to its own that does
-// not (a text the content fits at its own size keeps fitting). `measure(size)`
-// is the front end's {width, height} of the text at that size, canvas units.
+// would overflow its box, the largest whole step down from it that does not,
+// never below its own (a text the content fits at its own size keeps
+// fitting). `measure(size)` is the front end's {width, height} of the text at
+// that size, canvas units; a larger size is never smaller, so the steps are
+// searched by halves: a few measures per text, not one per step.
 template <class Measure>
 float FittedTextSize(const TextRun& run, float boxW, float boxH, Measure&& measure) {
-  for (float size = run.size; size > run.ownSize; size -= 1) {
+  auto fits = [&](float size) {
     const auto [w, h] = measure(size);
-    if (w <= boxW + 1 && h <= boxH + 1) return size;
+    return w <= boxW + 1 && h <= boxH + 1;
+  };
+  if (run.size <= run.ownSize || fits(run.size)) return run.size > run.ownSize ? run.size : run.ownSize;
+  // Steps 1..last lie above the own size; find the first that fits.
+  int lo = 1, hi = static_cast<int>(std::ceil(run.size - run.ownSize)) - 1;
+  if (hi < lo || !fits(run.size - static_cast<float>(hi))) return run.ownSize;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (fits(run.size - static_cast<float>(mid))) hi = mid;
+    else lo = mid + 1;
   }
-  return run.ownSize;
+  return run.size - static_cast<float>(lo);
 }
 
 struct DrawItem {
