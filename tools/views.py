@@ -7,6 +7,7 @@ Run from the project root:
     python3 tools/views.py --docs OUTDIR          # also refresh the README's pictures in docs/images/
     python3 tools/views.py OUTDIR --only hub,memo # a few views only
     python3 tools/views.py OUTDIR --colour-blind  # each view also as seen with a colour vision deficiency
+    python3 tools/views.py OUTDIR --set text_scale=1.5  # a setting for the game, as its --set
 
 Each view is a script of player actions, shot at its end. A view later in the game first plays
 tests/scripts/walkthrough.script headless up to the start of a step (or up to a given line), which
@@ -177,7 +178,7 @@ def scripts_for(v, lines):
     return prefix, GAME + "\n".join(lines[first:last + 1]) + "\n" + v["script"]
 
 
-def shoot(name, v, lines, out, binary, display):
+def shoot(name, v, lines, out, binary, display, settings=()):
     work = os.path.join(out, "work")
     prefs = os.path.join(work, name + ".prefs")
     if os.path.exists(prefs):
@@ -197,7 +198,8 @@ def shoot(name, v, lines, out, binary, display):
     png = os.path.join(out, name + ".png")
     if os.path.exists(png):
         os.unlink(png)
-    p = subprocess.run([binary, "--window", "360x640", "--script", path, "--screenshot", png, "--prefs", prefs],
+    sets = [a for s in settings for a in ("--set", s)]
+    p = subprocess.run([binary, "--window", "360x640", "--script", path, "--screenshot", png, "--prefs", prefs, *sets],
                        env=dict(os.environ, DISPLAY=display, **SILENT_AUDIO), capture_output=True, text=True, timeout=180)
     if not os.path.exists(png):
         return f"{name}: no shot (exit {p.returncode}: {p.stderr.strip()[-160:]})"
@@ -255,6 +257,7 @@ def main():
     ap.add_argument("--only", default="", help="comma-separated view names")
     ap.add_argument("--colour-blind", action="store_true",
                     help="also render every view through colour vision deficiency simulations, side by side")
+    ap.add_argument("--set", action="append", default=[], metavar="NAME=VALUE", help="a setting for the game's window")
     ap.add_argument("-j", "--jobs", type=int, default=4)
     args = ap.parse_args()
 
@@ -270,7 +273,7 @@ def main():
     failures = []
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            jobs = {n: pool.submit(shoot, n, VIEWS[n], lines, out, args.binary, display) for n in names}
+            jobs = {n: pool.submit(shoot, n, VIEWS[n], lines, out, args.binary, display, args.set) for n in names}
             for n in names:
                 error = jobs[n].result()
                 print(error or f"{n}: ok")
