@@ -6,12 +6,20 @@ Run from the project root:
     python3 tools/views.py OUTDIR [BINARY]        # default BINARY: build/escape-room
     python3 tools/views.py --docs OUTDIR          # also refresh the README's pictures in docs/images/
     python3 tools/views.py OUTDIR --only hub,memo # a few views only
+    python3 tools/views.py OUTDIR --colour-blind  # each view also as seen with a colour vision deficiency
+    python3 tools/views.py OUTDIR --set text_scale=1.5  # a setting for the game, as its --set
 
 Each view is a script of player actions, shot at its end. A view later in the game first plays
 tests/scripts/walkthrough.script headless up to the start of a step (or up to a given line), which
 leaves the progress in the view's store; the window then starts from that store and plays the
 view's own actions, beginning, where a view needs it, with the walkthrough's own lines of that step
-up to a given line. Needs Xvfb and ImageMagick (montage, for the sheet).
+up to a given line. Needs Xvfb and ImageMagick (montage, for the sheet; convert, for --colour-blind).
+
+With --colour-blind every shot is also rendered through protanopia, deuteranopia and tritanopia, with
+the matrices of Machado, Oliveira and Fernandes, "A Physiologically-based Model for Simulation of Color
+Vision Deficiency" (IEEE TVCG 15(6), 2009) at severity 1.0, applied to linear RGB, and achromatic (the
+relative luminance alone); the sheet then shows each view's five pictures side by side, one view a row.
+tests/colour_clues_test.cpp checks the colour clues with the same matrices.
 """
 import argparse
 import concurrent.futures
@@ -170,7 +178,7 @@ def scripts_for(v, lines):
     return prefix, GAME + "\n".join(lines[first:last + 1]) + "\n" + v["script"]
 
 
-def shoot(name, v, lines, out, binary, display):
+def shoot(name, v, lines, out, binary, display, settings=()):
     work = os.path.join(out, "work")
     prefs = os.path.join(work, name + ".prefs")
     if os.path.exists(prefs):
@@ -190,11 +198,34 @@ def shoot(name, v, lines, out, binary, display):
     png = os.path.join(out, name + ".png")
     if os.path.exists(png):
         os.unlink(png)
-    p = subprocess.run([binary, "--window", "360x640", "--script", path, "--screenshot", png, "--prefs", prefs],
+    sets = [a for s in settings for a in ("--set", s)]
+    p = subprocess.run([binary, "--window", "360x640", "--script", path, "--screenshot", png, "--prefs", prefs, *sets],
                        env=dict(os.environ, DISPLAY=display, **SILENT_AUDIO), capture_output=True, text=True, timeout=180)
     if not os.path.exists(png):
         return f"{name}: no shot (exit {p.returncode}: {p.stderr.strip()[-160:]})"
     return None
+
+
+# Machado, Oliveira and Fernandes 2009, severity 1.0, on linear RGB; achromatic: Rec. 709 luminance.
+VISIONS = {
+    "protanopia": [0.152286, 1.052583, -0.204868, 0.114503, 0.786281, 0.099216, -0.003882, -0.048116, 1.051998],
+    "deuteranopia": [0.367322, 0.860646, -0.227968, 0.280085, 0.672501, 0.047413, -0.011820, 0.042940, 0.968881],
+    "tritanopia": [1.255528, -0.076749, -0.178779, -0.078411, 0.930809, 0.147602, 0.004733, 0.691367, 0.303900],
+    "achromatic": [0.2126, 0.7152, 0.0722] * 3,
+}
+
+
+def simulate(png):
+    """The shot as each vision sees it, next to it: NAME-VISION.png; the paths, or an error."""
+    out = []
+    for vision, m in VISIONS.items():
+        dst = png[:-len(".png")] + "-" + vision + ".png"
+        p = subprocess.run(["convert", png, "-colorspace", "RGB", "-color-matrix", " ".join(f"{v:.6f}" for v in m),
+                            "-colorspace", "sRGB", dst], capture_output=True, text=True)
+        if p.returncode != 0:
+            return None, f"{os.path.basename(png)}: {vision}: {p.stderr.strip()[-160:]}"
+        out.append(dst)
+    return out, None
 
 
 # Xvfb has no sound card: SDL's dummy driver stands in, so that no shot shows
@@ -224,6 +255,9 @@ def main():
     ap.add_argument("binary", nargs="?", default=os.path.join("build", "escape-room"))
     ap.add_argument("--docs", action="store_true", help="copy the README's pictures into docs/images/")
     ap.add_argument("--only", default="", help="comma-separated view names")
+    ap.add_argument("--colour-blind", action="store_true",
+                    help="also render every view through colour vision deficiency simulations, side by side")
+    ap.add_argument("--set", action="append", default=[], metavar="NAME=VALUE", help="a setting for the game's window")
     ap.add_argument("-j", "--jobs", type=int, default=4)
     args = ap.parse_args()
 
@@ -239,7 +273,7 @@ def main():
     failures = []
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            jobs = {n: pool.submit(shoot, n, VIEWS[n], lines, out, args.binary, display) for n in names}
+            jobs = {n: pool.submit(shoot, n, VIEWS[n], lines, out, args.binary, display, args.set) for n in names}
             for n in names:
                 error = jobs[n].result()
                 print(error or f"{n}: ok")
@@ -250,9 +284,22 @@ def main():
         xvfb.wait()
 
     shots = [os.path.join(out, n + ".png") for n in names if n not in failures]
+    tile = "8x"
+    if args.colour_blind:
+        if not shutil.which("convert"):
+            raise SystemExit("views: --colour-blind needs ImageMagick's convert")
+        rows = []
+        for png in shots:
+            seen, error = simulate(png)
+            if error:
+                print(error)
+                failures.append(os.path.basename(png))
+                continue
+            rows += [png, *seen]
+        shots, tile = rows, f"{1 + len(VISIONS)}x"
     if shots and shutil.which("montage"):
         sheet = os.path.join(out, "sheet.png")
-        subprocess.run(["montage", "-label", "%t", *shots, "-tile", "8x", "-geometry", "180x320+4+4",
+        subprocess.run(["montage", "-label", "%t", *shots, "-tile", tile, "-geometry", "180x320+4+4",
                         "-pointsize", "14", sheet], check=False)
         print("sheet:", sheet)
     if args.docs:

@@ -84,7 +84,8 @@ void DrawList::Add(const Node& n, int clip) {
       break;
     case DrawItem::Kind::Text:
       index = static_cast<std::uint32_t>(texts_.size());
-      texts_.push_back({d.text, d.fontSize, d.textColor, d.align, d.valign, d.wrap && n.size.x > 0 ? n.size.x : 0, d.bold});
+      texts_.push_back({d.text, d.fontSize * textScale_, d.textColor, d.align, d.valign, d.wrap && n.size.x > 0 ? n.size.x : 0,
+                        d.bold, d.fontSize});
       break;
     case DrawItem::Kind::Image:
       index = static_cast<std::uint32_t>(images_.size());
@@ -95,6 +96,12 @@ void DrawList::Add(const Node& n, int clip) {
   // Braced: clang before 16 cannot make an aggregate from emplace_back's parentheses.
   items_.push_back(DrawItem{kind, &n, n.world, LocalRect(n), clip, n.worldAlpha, d.fill, d.stroke, d.strokeWidth, d.radius,
                             first, count, index});
+}
+
+void DrawList::SetTextScale(float scale) {
+  if (scale == textScale_) return;
+  textScale_ = scale;
+  scene_ = nullptr;
 }
 
 const DrawItem* DrawList::Find(const Node& node) const {

@@ -8,6 +8,7 @@
 
 #include "platform/core/Internal.h"
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,7 +37,35 @@ struct TextRun {
   VAlign valign = VAlign::Middle;
   float wrapWidth = 0;  // canvas units; 0: lines break only where the text does
   bool bold = false;    // the front end's bold face, else its regular one
+  float ownSize = 32;   // the size the content gives, before the text scale
 };
+
+// The text scales a player can choose (the `text_scale` setting).
+inline constexpr float kTextScales[] = {1.0f, 1.25f, 1.5f};
+
+// The size a text is drawn at: its own times the text scale, or, where that
+// would overflow its box, the largest whole step down from it that does not,
+// never below its own (a text the content fits at its own size keeps
+// fitting). `measure(size)` is the front end's {width, height} of the text at
+// that size, canvas units; a larger size is never smaller, so the steps are
+// searched by halves: a few measures per text, not one per step.
+template <class Measure>
+float FittedTextSize(const TextRun& run, float boxW, float boxH, Measure&& measure) {
+  auto fits = [&](float size) {
+    const auto [w, h] = measure(size);
+    return w <= boxW + 1 && h <= boxH + 1;
+  };
+  if (run.size <= run.ownSize || fits(run.size)) return run.size > run.ownSize ? run.size : run.ownSize;
+  // Steps 1..last lie above the own size; find the first that fits.
+  int lo = 1, hi = static_cast<int>(std::ceil(run.size - run.ownSize)) - 1;
+  if (hi < lo || !fits(run.size - static_cast<float>(hi))) return run.ownSize;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (fits(run.size - static_cast<float>(mid))) hi = mid;
+    else lo = mid + 1;
+  }
+  return run.size - static_cast<float>(lo);
+}
 
 struct DrawItem {
   // A rectangle is a rounded one when its radius is above 0.
@@ -61,6 +90,9 @@ class DrawList {
   // last build, or when it is another scene; true when it did. A null scene
   // gives an empty list.
   bool Update(const Scene* scene);
+  // Every text's size is multiplied by this (one of kTextScales); the next
+  // Update builds again.
+  void SetTextScale(float scale);
 
   const std::vector<DrawItem>& items() const { return items_; }
   const std::vector<DrawClip>& clips() const { return clips_; }
@@ -86,6 +118,7 @@ class DrawList {
   void Add(const Node& n, int clip);
 
   const Scene* scene_ = nullptr;
+  float textScale_ = 1;
   std::uint64_t version_ = 0;
   std::uint64_t generation_ = 0;
   std::vector<DrawItem> items_;

@@ -548,9 +548,14 @@ void Raster::AddPicture(void* t, const Affine& m, float x0, float yTop, float w,
 void Raster::AddText(const DrawList& list, const DrawItem& item, const Affine& m, Textures& textures) {
   const TextRun& run = list.Text(item);
   const float scale = output_.scale;
-  int px = std::max(1, static_cast<int>(std::lround(run.size * scale)));
+  auto pixels = [&](float size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
   int wrapPx = run.wrapWidth > 0 ? std::max(1, static_cast<int>(std::lround(run.wrapWidth * scale))) : 0;
-  const Texture t = textures.Text(run, px, wrapPx);
+  const float size = run.size == run.ownSize ? run.size
+                     : FittedTextSize(run, item.local.right - item.local.left, item.local.top - item.local.bottom, [&](float at) {
+                         const Texture probe = textures.Text(run, pixels(at), wrapPx);
+                         return std::pair<float, float>{static_cast<float>(probe.w) / scale, static_cast<float>(probe.h) / scale};
+                       });
+  const Texture t = textures.Text(run, pixels(size), wrapPx);
   if (!t.handle) {
     ++failed_;
     return;

@@ -46,6 +46,8 @@ const Rule kRules[] = {
     {"privacy_page", "a web address", AnyText},
     {"rewarded_game_id", "any text", AnyText},
     {"store_page", "a web address", AnyText},
+    {"text_scale", "1, 1.25 or 1.5 (how much larger every text is drawn)",
+     [](const std::string& v) { return ParseTextScale(v).has_value(); }},
     {"volume", "a number from 0 to 100 (or a fraction from 0.0 to 1.0)",
      [](const std::string& v) { return ParseVolume(v).has_value(); }},
     {"window", "WxH in pixels (like 450x800) or NN% of the screen's height", ValidWindowSize},
@@ -79,6 +81,13 @@ std::optional<float> ParseVolume(std::string_view text) {
   // "80" is percent; "0.8" is a fraction.
   const bool fraction = text.find('.') != std::string_view::npos && *v <= 1;
   return static_cast<float>(fraction ? *v : *v / 100);
+}
+
+std::optional<float> ParseTextScale(std::string_view text) {
+  if (text == "1" || text == "1.0") return 1.0f;
+  if (text == "1.25") return 1.25f;
+  if (text == "1.5" || text == "1.50") return 1.5f;
+  return std::nullopt;
 }
 
 std::vector<std::string> KnownSettings() {

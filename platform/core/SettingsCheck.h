@@ -34,4 +34,8 @@ bool ValidWindowSize(const std::string& text);
 // a fraction; nullopt for anything else or outside 0..100.
 std::optional<float> ParseVolume(std::string_view text);
 
+// How much larger every text is drawn: "1", "1.25" or "1.5"; nullopt for
+// anything else.
+std::optional<float> ParseTextScale(std::string_view text);
+
 }  // namespace engine

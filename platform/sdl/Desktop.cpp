@@ -162,6 +162,7 @@ int DesktopApp::Init() {
   fonts_ = std::make_unique<Fonts>();
   if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, options_.settings.Get("content", "content"));
+  renderer_->SetTextScale(engine::ParseTextScale(options_.settings.Get("text_scale", "1")).value_or(1));
   OpenSound();
   // An advertising event posted from another thread wakes the idle loop.
   session_->SetWake([] {

@@ -30,6 +30,8 @@ class Renderer : private engine::Textures {
 
   // Clears the output, then draws the scene (nothing but the bars when null).
   void Draw(const engine::Scene* scene, const View& view);
+  // How much larger every text is drawn (the text_scale setting).
+  void SetTextScale(float scale) { list_.SetTextScale(scale); }
 
   // Texts of the last Draw that no installed font could show in full.
   std::int32_t missingGlyphTexts() const { return raster_.missingGlyphs(); }
