@@ -236,7 +236,12 @@ std::optional<ParsedTree> ContentPack::Find(std::string_view text, const std::st
       hi = mid;
   }
   if (lo == files_ || entry(lo).hash != hash || entry(lo).size != text.size()) return std::nullopt;
-  const FileEntry e = entry(lo);
+  return Read(lo, file, why);
+}
+
+std::optional<ParsedTree> ContentPack::Read(std::uint32_t index, const std::string* file, std::string& why) const {
+  if (index >= files_) return std::nullopt;
+  const auto e = At<FileEntry>(bytes_, filesAt_ + std::size_t{index} * sizeof(FileEntry));
   const std::string_view texts = bytes_.substr(textsAt_, texts_);
   auto fail = [&](std::uint32_t i, const char* what) {
     why = "value " + std::to_string(i) + " of " + std::string(bytes_.substr(textsAt_ + e.path, e.pathLength)) +

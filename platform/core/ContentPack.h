@@ -43,6 +43,8 @@ class ContentPack {
   // The tree of a file with this text, each value naming `file`. None when
   // the pack holds no such file, or when its entry is malformed (`why` then says how).
   std::optional<ParsedTree> Find(std::string_view text, const std::string* file, std::string& why) const;
+  // The tree of the pack's `index`th file, checked as Find checks it.
+  std::optional<ParsedTree> Read(std::uint32_t index, const std::string* file, std::string& why) const;
   std::size_t files() const { return files_; }
   // The packed files' paths, in the pack's order.
   std::vector<std::string> Paths() const;
