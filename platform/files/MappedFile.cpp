@@ -19,8 +19,9 @@ std::shared_ptr<const MappedFile> MappedFile::Open(const std::string& path, std:
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = S_ISREG(st.st_mode) ? OsError(errno) : "is not a regular file";
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    why = stated ? "is not a regular file" : OsError(errno);
     ::close(fd);
     return nullptr;
   }

@@ -17,6 +17,8 @@
 
 namespace {
 
+volatile unsigned g_sink = 0;
+
 // Values walked, aliases expanded, as any reader of the tree would.
 std::size_t Walk(const engine::Value& v, std::size_t depth) {
   if (depth > engine::kMaxDepth + 1) std::abort();  // the scalars below the deepest list
@@ -25,7 +27,7 @@ std::size_t Walk(const engine::Value& v, std::size_t depth) {
     if (v.IsMap()) n += Walk(v.keys[i], depth + 1);
     n += Walk(v.items[i], depth + 1);
   }
-  (void)v.text.size();
+  for (char c : v.text) g_sink = g_sink ^ static_cast<unsigned char>(c);  // every byte of every text touched
   return n;
 }
 
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string why;
   auto pack = engine::ContentPack::Open(*bytes, bytes, why);
   if (!pack) return 0;
-  for (const std::string& p : pack->Paths()) (void)p.size();
+  for (const std::string& p : pack->Paths())
+    for (char c : p) g_sink = g_sink ^ static_cast<unsigned char>(c);
   for (std::uint32_t i = 0; i < pack->files(); ++i)
     if (auto t = pack->Read(i, nullptr, why)) {
       if (Walk(*t->root, 1) > engine::kMaxValues + 1) std::abort();
