@@ -1,7 +1,10 @@
 # The content-heavy tests once more with the content pack off, so that the
 # files are read both ways: from the pack (the default) and parsed from disk.
 # Included at the end of tests/CMakeLists.txt; the copies carry the label
-# "pack_off".
+# "pack_off". A cross build (the browser's) makes no pack: nothing to add.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
 set(ESCAPE_PACK_OFF_TESTS blue_content_test green_content_test hub_content_test yellow_content_test
     shipped_fields_test preload_test)
 foreach(name ${ESCAPE_PACK_OFF_TESTS})

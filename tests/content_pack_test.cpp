@@ -275,6 +275,9 @@ TEST_F(LoaderWithPack, UsesThePackUntilTheFileIsEdited) {
 }
 
 TEST_F(LoaderWithPack, ADamagedPackIsIgnoredWithOneWarning) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "node's file system does not redirect the standard error stream by its descriptor";
+#endif
   PackMarked();
   std::string bytes = Slurp(pack_);
   bytes[bytes.size() - 1] ^= 1;
@@ -295,6 +298,9 @@ TEST_F(LoaderWithPack, ADamagedPackIsIgnoredWithOneWarning) {
 // The whole program: a pack gone bad says so once and the scene loads from
 // the files; with the setting off the pack is not even opened.
 TEST(ContentPackProcess, ABadPackWarnsOnceAndTheSettingTurnsItOff) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "starts the program as a process of its own";
+#endif
   const fs::path dir = fs::temp_directory_path() / ("content_pack_process." + std::to_string(::getpid()));
   fs::create_directories(dir);
   Write(dir / "bad.pack", "ESCPACK\x1a but nothing more");
