@@ -19,7 +19,7 @@ TEST(Settings, EveryYesOrNoSettingTakesTheSameWords) {
       {"no", false},    {"off", false},   {"0", false},     {"maybe", {}},      {"y", {}},
       {"2", {}},        {"", {}},         {"yes ", {}},     {"off-ish", {}},
   };
-  for (const char* key : {"ads", "muted", "preload"}) {
+  for (const char* key : {"ads", "content_pack", "muted", "preload"}) {
     for (const auto& [word, meaning] : words) {
       SCOPED_TRACE(std::string(key) + "=" + word);
       engine::Settings s;

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(prefs scene script)
+[ ${#targets[@]} -eq 0 ] && targets=(pack prefs scene script)
 cmake --preset fuzz >/dev/null
 mkdir -p build-fuzz
 if ! cmake --build --preset fuzz -j"${JOBS:-6}" >build-fuzz/build.log 2>&1; then

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libyaml-dev
+  libyaml-dev libxxhash-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -124,12 +124,17 @@ build_libsdl2_mixer() {
     -DSDL2MIXER_WAVE=ON
   write_pc SDL2_mixer "${3%%+*}" "-lSDL2_mixer" "sdl2" "-I\${includedir}/SDL2"
 }
+build_xxhash() {
+  # Used header-only (XXH_INLINE_ALL): the header is all the build needs.
+  mkdir -p "$prefix/include"
+  cp "$1/xxhash.h" "$prefix/include/"
+}
 build_googletest() {
   emcm "$1" "$2" -Dgtest_disable_pthreads=ON -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
 }
 
 # In link order's reverse: each after what it needs.
-libs=(zlib libyaml freetype libsdl2 libsdl2-ttf libsdl2-image libsdl2-mixer googletest)
+libs=(zlib libyaml xxhash freetype libsdl2 libsdl2-ttf libsdl2-image libsdl2-mixer googletest)
 [ $# -gt 0 ] && libs=("$@")
 for pkg in "${libs[@]}"; do
   fn=build_${pkg//-/_}

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/core/Content.h"
+#include "platform/core/ContentPack.h"
 #include "platform/core/SceneLoader.h"
 
 namespace engine {
@@ -71,6 +72,7 @@ Engine::Engine(Settings settings, Host& host)
     : settings_(std::move(settings)), host_(host), prefs_(host.store), observer_(host.observer) {
   contentDir_ = settings_.Get("content", "content");
   platform_ = settings_.Get("platform", "desktop") == "android" ? RuntimePlatform::Android : RuntimePlatform::Desktop;
+  UseContentPack(settings_.GetBool("content_pack", true));
 }
 
 Engine::~Engine() {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/core/Content.h"
+#include "platform/core/ContentPack.h"
 
 namespace engine {
 
@@ -145,7 +146,7 @@ std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path
   std::shared_future<Entry> result = promise.get_future().share();
   cache_[path] = {stamp, result};
   lock.unlock();
-  Entry e = ParseYamlFile(path, cancel);
+  Entry e = ReadContentFile(path, cancel);
   if (cancel && e.error == "cancelled") {
     // Not a fact about the file: the next reader parses it again.
     lock.lock();

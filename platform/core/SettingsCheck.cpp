@@ -38,6 +38,7 @@ const Rule kRules[] = {
      [](const std::string& v) { return Number(v) && *Number(v) >= 0; }},
     {"banner_unit_id", "any text", AnyText},
     {"content", "a folder", AnyText},
+    {"content_pack", kBoolWords, Flag},
     {"muted", kBoolWords, Flag},
     {"name", "any text", AnyText},
     {"package_id", "any text", AnyText},

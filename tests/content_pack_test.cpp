@@ -1,0 +1,326 @@
+// The content pack: trees read back exactly as parsed, a file edited after
+// the build read from disk, and a pack that is damaged, foreign or forged
+// ignored with one warning.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "platform/core/ContentPack.h"
+#include "platform/core/Tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::ContentPack;
+using engine::ParsedTree;
+using engine::Value;
+
+// Every field a reader can see, below every value.
+void ExpectSame(const Value& a, const Value& b, const std::string& where) {
+  ASSERT_EQ(a.kind, b.kind) << where;
+  EXPECT_EQ(a.line, b.line) << where;
+  EXPECT_EQ(a.file, b.file) << where;
+  EXPECT_EQ(a.placeholders, b.placeholders) << where;
+  EXPECT_EQ(a.text, b.text) << where;
+  ASSERT_EQ(a.size(), b.size()) << where;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.IsMap()) ExpectSame(a.keys[i], b.keys[i], where + "/key" + std::to_string(i));
+    ExpectSame(a.items[i], b.items[i], where + "/" + std::to_string(i));
+  }
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::shared_ptr<const ContentPack> OpenBytes(const std::string& bytes, std::string& why) {
+  auto keep = std::make_shared<std::string>(bytes);
+  return ContentPack::Open(*keep, keep, why);
+}
+
+// Aliases (a shared block), placeholders, an include, nulls, nesting.
+const char* kFixture = R"(name: fixture
+base: &base
+  color: [1, 0, 0]
+  label: "${who}"
+again: *base
+empty: {}
+none: []
+nothing: ~
+children:
+  - include: parts/door.yaml
+  - include: "${part}.yaml"
+  - deep: [[[x]]]
+)";
+
+struct Packed {
+  std::string text;
+  ParsedTree tree;
+  std::string bytes;
+};
+
+Packed PackOf(std::string text, const ParsedTree* tree = nullptr) {
+  Packed p{std::move(text), {}, {}};
+  p.tree = engine::ParseYamlText(p.text);
+  p.bytes = engine::WriteContentPack({{"fixture.yaml", p.text, tree ? tree : &p.tree}});
+  return p;
+}
+
+TEST(ContentPack, EveryShippedFileReadsBackAsParsed) {
+  std::vector<std::string> paths, texts;
+  for (auto& e : fs::recursive_directory_iterator(ESCAPE_CONTENT_DIR))
+    if (e.path().extension() == ".yaml") paths.push_back(e.path().string()), texts.push_back(Slurp(e.path()));
+  texts.push_back(kFixture);
+  paths.push_back("fixture.yaml");
+  ASSERT_GT(paths.size(), 10u);
+  std::vector<ParsedTree> trees;
+  std::vector<engine::PackedFile> files;
+  for (std::size_t i = 0; i < paths.size(); ++i) trees.push_back(engine::ParseYamlText(texts[i], nullptr, &engine::InternPath(paths[i])));
+  for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], texts[i], &trees[i]});
+  std::string why;
+  auto pack = OpenBytes(engine::WriteContentPack(files), why);
+  ASSERT_TRUE(pack) << why;
+  EXPECT_EQ(pack->files(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    ASSERT_TRUE(trees[i].root) << paths[i] << ": " << trees[i].error;
+    auto t = pack->Find(texts[i], &engine::InternPath(paths[i]), why);
+    ASSERT_TRUE(t) << paths[i] << ": " << why;
+    ExpectSame(*t->root, *trees[i].root, paths[i]);
+    EXPECT_EQ(t->placeholders, trees[i].placeholders) << paths[i];
+    EXPECT_EQ(*t->includes, *trees[i].includes) << paths[i];
+  }
+  // An alias still shares its block, as parsed.
+  auto t = pack->Find(kFixture, nullptr, why);
+  EXPECT_EQ(&t->root->Find("base")->items[0], &t->root->Find("again")->items[0]);
+  EXPECT_EQ(*t->includes, std::vector<std::string>{"parts/door.yaml"});
+  // A text the pack does not hold is no error: the file is parsed.
+  why.clear();
+  EXPECT_FALSE(pack->Find("name: other\n", nullptr, why));
+  EXPECT_EQ(why, "");
+}
+
+// The pack's bytes with one field changed and the checksum made good again:
+// what only a forged pack holds, caught by the reader's own checks.
+std::string Forge(std::string bytes, std::size_t at, const void* value, std::size_t n) {
+  std::memcpy(bytes.data() + at, value, n);
+  const std::uint64_t sum = XXH3_64bits(bytes.data() + 40, bytes.size() - 40);
+  std::memcpy(bytes.data() + 32, &sum, sizeof sum);
+  return bytes;
+}
+
+TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
+  const Packed p = PackOf(kFixture);
+  std::string why;
+  ASSERT_TRUE(OpenBytes(p.bytes, why)) << why;
+  auto flipped = [&](std::size_t at) {
+    std::string b = p.bytes;
+    b[at] = static_cast<char>(b[at] ^ 0x10);
+    return b;
+  };
+  std::uint32_t version = engine::kContentPackVersion + 1, huge = 0x7fffffff;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "not a content pack"},
+      {"name: not a pack\n", "not a content pack"},
+      {p.bytes.substr(0, 39), "not a content pack"},
+      {p.bytes.substr(0, p.bytes.size() - 1), "truncated or overlong"},
+      {p.bytes.substr(0, p.bytes.size() / 2), "truncated or overlong"},
+      {p.bytes + "x", "truncated or overlong"},
+      {Forge(p.bytes, 8, &version, 4), "format version"},
+      {Forge(p.bytes, 12, &huge, 4), "truncated or overlong"},
+      {flipped(0), "not a content pack"},
+      {flipped(45), "damaged"},
+      {flipped(p.bytes.size() / 2), "damaged"},
+      {flipped(p.bytes.size() - 1), "damaged"},
+      // The first file's path runs past the texts.
+      {Forge(p.bytes, 40 + 20, &huge, 4), "file entry 0 is malformed"},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    SCOPED_TRACE(expected + " (" + std::to_string(bytes.size()) + " bytes)");
+    why.clear();
+    EXPECT_FALSE(OpenBytes(bytes, why));
+    EXPECT_NE(why.find(expected), std::string::npos) << why;
+  }
+}
+
+TEST(ContentPack, AForgedValueIsRefusedWhenRead) {
+  const Packed p = PackOf(kFixture);
+  std::uint32_t files, includes, records;
+  std::memcpy(&files, p.bytes.data() + 12, 4);
+  std::memcpy(&includes, p.bytes.data() + 16, 4);
+  std::memcpy(&records, p.bytes.data() + 20, 4);
+  const std::size_t recordsAt = 40 + files * 40 + includes * 8, root = recordsAt + (records - 1) * 16;
+  std::uint8_t kind = 9;
+  std::uint32_t pairs;
+  std::memcpy(&pairs, p.bytes.data() + root + 12, 4);
+  // The root's block moved to end at the root itself.
+  std::uint32_t self = records - 2 * pairs, far = 0x7fffff00;
+  std::uint8_t scalar = 1;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {Forge(p.bytes, root, &kind, 1), "is of no known kind"},
+      // The root (a mapping) holding itself: a reader would never finish.
+      {Forge(p.bytes, root + 8, &self, 4), "do not come before it"},
+      {Forge(Forge(p.bytes, root, &scalar, 1), root + 8, &far, 4), "text outside the pack"},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    SCOPED_TRACE(expected);
+    std::string why;
+    auto pack = OpenBytes(bytes, why);
+    ASSERT_TRUE(pack) << why;
+    EXPECT_FALSE(pack->Find(p.text, nullptr, why));
+    EXPECT_NE(why.find(expected), std::string::npos) << why;
+  }
+}
+
+// A chain nested deeper than the parser allows, and an alias bomb: each
+// refused before a reader walks them.
+TEST(ContentPack, ATreeBeyondTheParsersLimitsIsRefused) {
+  // Built by hand: the parser itself refuses both.
+  std::string deep = "[";
+  for (std::size_t i = 0; i < engine::kMaxDepth; ++i) deep += "[";
+  deep += std::string(engine::kMaxDepth + 1, ']');
+  EXPECT_FALSE(engine::ParseYamlText(deep).root);
+  std::string bomb = "a0: &a0 [x, x]\n";
+  for (int i = 1; i < 30; ++i)
+    bomb += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [*a" + std::to_string(i - 1) + ", *a" +
+            std::to_string(i - 1) + "]\n";
+  EXPECT_FALSE(engine::ParseYamlText(bomb).root);
+
+  // The same shapes as trees, packed as though they had parsed.
+  auto arena = std::make_shared<engine::Arena>();
+  Value leaf;
+  leaf.kind = Value::Kind::Scalar;
+  leaf.text = arena->Text("x");
+  Value chain = leaf, doubling = leaf;
+  for (std::size_t i = 0; i <= engine::kMaxDepth; ++i) {
+    Value* at = arena->Place(1, &chain);
+    chain = Value{};
+    chain.kind = Value::Kind::List;
+    chain.items = engine::Values(at, 1, 1);
+  }
+  for (int i = 0; i < 25; ++i) {
+    Value pair[2] = {doubling, doubling};
+    Value* at = arena->Place(2, pair);
+    doubling = Value{};
+    doubling.kind = Value::Kind::List;
+    doubling.items = engine::Values(at, 2, 1);
+  }
+  for (const auto& [root, expected] : {std::pair{chain, "nested too deep"}, std::pair{doubling, "too large"}}) {
+    SCOPED_TRACE(expected);
+    ParsedTree t;
+    arena->root = root;
+    t.root = engine::RootOf(arena);
+    std::string why;
+    auto pack = OpenBytes(engine::WriteContentPack({{"x.yaml", "x", &t}}), why);
+    ASSERT_TRUE(pack) << why;
+    EXPECT_FALSE(pack->Find("x", nullptr, why));
+    EXPECT_NE(why.find(expected), std::string::npos) << why;
+  }
+}
+
+// The loader's own path through the pack, on a folder of its own.
+class LoaderWithPack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("content_pack_test." + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    file_ = (dir_ / "room.yaml").string();
+    pack_ = (dir_ / "content.pack").string();
+  }
+  void TearDown() override {
+    engine::SetContentPackFile("");
+    engine::UseContentPack(true);
+    fs::remove_all(dir_);
+  }
+  // The pack holds "a: 1" with a tree that says 2: what is read tells where it came from.
+  void PackMarked() {
+    Write(file_, "a: 1\n");
+    ParsedTree two = engine::ParseYamlText("a: 2\n");
+    Write(pack_, engine::WriteContentPack({{"room.yaml", "a: 1\n", &two}}));
+    engine::SetContentPackFile(pack_);
+  }
+  static std::string A(const ParsedTree& t) {
+    return t.root && t.root->Find("a") ? std::string(t.root->Find("a")->text) : "(" + t.error + ")";
+  }
+  fs::path dir_;
+  std::string file_, pack_;
+};
+
+TEST_F(LoaderWithPack, UsesThePackUntilTheFileIsEdited) {
+  PackMarked();
+  ParsedTree t = engine::ReadContentFile(file_);
+  EXPECT_EQ(A(t), "2");
+  EXPECT_EQ(t.root->file, &engine::InternPath(file_));
+  Write(file_, "a: 3\n");
+  EXPECT_EQ(A(engine::ReadContentFile(file_)), "3");
+  Write(file_, "a: 1\n");
+  engine::UseContentPack(false);
+  EXPECT_EQ(A(engine::ReadContentFile(file_)), "1");
+  engine::UseContentPack(true);
+  EXPECT_EQ(A(engine::ReadContentFile(file_)), "2");
+  fs::remove(file_);
+  EXPECT_EQ(A(engine::ReadContentFile(file_)), "(cannot read)");
+}
+
+TEST_F(LoaderWithPack, ADamagedPackIsIgnoredWithOneWarning) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "node's file system does not redirect the standard error stream by its descriptor";
+#endif
+  PackMarked();
+  std::string bytes = Slurp(pack_);
+  bytes[bytes.size() - 1] ^= 1;
+  Write(pack_, bytes);
+  engine::SetContentPackFile(pack_);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(A(engine::ReadContentFile(file_)), "1");
+  EXPECT_EQ(A(engine::ReadContentFile(file_)), "1");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: the content pack " + pack_ + " is ignored: damaged (its checksum does not match)\n");
+  // No pack at all is no fault: nothing said.
+  engine::SetContentPackFile((dir_ / "none.pack").string());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(A(engine::ReadContentFile(file_)), "1");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// The whole program: a pack gone bad says so once and the scene loads from
+// the files; with the setting off the pack is not even opened.
+TEST(ContentPackProcess, ABadPackWarnsOnceAndTheSettingTurnsItOff) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "starts the program as a process of its own";
+#endif
+  const fs::path dir = fs::temp_directory_path() / ("content_pack_process." + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Write(dir / "bad.pack", "ESCPACK\x1a but nothing more");
+  Write(dir / "maine.script", "scene Maine01\nscene Opening\nscene Maine01\n");
+  auto run = [&](const std::string& set) {
+    std::string cmd = "ESCAPE_CONTENT_PACK='" + (dir / "bad.pack").string() + "' '" ESCAPE_BINARY "' --headless " +
+                      set + " --content '" ESCAPE_CONTENT_DIR "' --prefs '" + (dir / "prefs").string() +
+                      "' --fresh-prefs --script '" + (dir / "maine.script").string() + "' 2>&1 >/dev/null";
+    std::string out;
+    FILE* f = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    const int status = f ? ::pclose(f) : -1;
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  };
+  EXPECT_EQ(run(""), "warning: the content pack " + (dir / "bad.pack").string() +
+                         " is ignored: not a content pack\n");
+  EXPECT_EQ(run("--set content_pack=off"), "");
+  fs::remove_all(dir);
+}
+
+}  // namespace
