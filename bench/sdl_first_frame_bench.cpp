@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/Xvfb.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -121,44 +123,12 @@ void BM_ExecToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecToFirstFrame)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A display of its own, when there is none: a number from this process's id
-// (never the usual desktop's), the next one if it is taken.
-pid_t StartXvfb() {
-  for (int tries = 0; tries < 20; ++tries) {
-    const std::string display = ":" + std::to_string(100 + (getpid() + tries) % 800);
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) {
-      setenv("DISPLAY", (":" + number).c_str(), 1);
-      return pid;
-    }
-    waitpid(pid, nullptr, 0);
-  }
-  return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   pid_t xvfb = 0;
   if (!std::getenv("DISPLAY")) {
-    xvfb = StartXvfb();
+    xvfb = bench::StartXvfb();
     if (xvfb < 0) {
       fprintf(stderr, "sdl_first_frame_bench: no DISPLAY, and Xvfb did not start\n");
       return 2;
@@ -168,9 +138,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (xvfb > 0) {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-  }
+  bench::StopXvfb(xvfb);
   return 0;
 }
