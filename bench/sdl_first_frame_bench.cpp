@@ -121,7 +121,7 @@ void BM_ExecToFirstFrame(benchmark::State& state) {
   state.counters["8x_to_1x"] = eightx / one;        // target: within 0.95..1.05
   fs::remove_all(tmp);
 }
-BENCHMARK(BM_ExecToFirstFrame)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecToFirstFrame)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
