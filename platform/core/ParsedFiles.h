@@ -45,7 +45,7 @@ class ParsedFiles {
   // should return soon once `cancel` is set. Without threads, both run now.
   using Task = std::function<void(const std::atomic<bool>& cancel)>;
   void Later(Task task);
-  // Returns once the worker has nothing left to do (or is stopped).
+  // Returns once the worker has nothing left to do (or is stopped, or held).
   void WaitIdle();
   // While held, what Preload and Later ask for waits in the queue: a window
   // holds it until its first frame is shown, which then needs none of it.
