@@ -70,6 +70,27 @@ TEST(Preload, StoppingAbandonsTheParseUnderWayInsteadOfWaitingForIt) {
   fs::remove_all(dir);
 }
 
+TEST(Preload, AHeldPreloadParsesNothingUntilReleased) {
+  fs::path dir = TempDir("preload-held");
+  WriteBigScene(dir / "Small.yaml", 3);
+  auto& files = engine::ParsedFiles::Instance();
+  const long long before = files.Parses();
+  files.HoldPreload();
+  files.Preload({(dir / "Small.yaml").string()});
+  files.WaitIdle();
+  EXPECT_EQ(files.Parses(), before);
+  files.ReleasePreload();
+  files.WaitIdle();
+  EXPECT_EQ(files.Parses(), before + 1);
+  // Asked for while held, a file is parsed all the same, on the asking thread.
+  files.HoldPreload();
+  files.Forget((dir / "Small.yaml").string());
+  EXPECT_TRUE(files.Get((dir / "Small.yaml").string()).root);
+  EXPECT_EQ(files.Parses(), before + 2);
+  files.StopPreloading();
+  fs::remove_all(dir);
+}
+
 TEST(Preload, RunsThatEndWhileTheOtherScenesAreParsedExitCleanly) {
   fs::path dir = TempDir("preload-exit");
   fs::copy(ESCAPE_CONTENT_DIR, dir / "content", fs::copy_options::recursive);

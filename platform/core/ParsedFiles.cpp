@@ -45,6 +45,7 @@ void ParsedFiles::StopPreloading() {
     queue_.clear();
     tasks_.clear();
     worker = std::move(worker_);
+    held_ = false;  // nothing is left queued to hold
   }
   wake_.notify_all();
   idle_.notify_all();
@@ -77,7 +78,20 @@ void ParsedFiles::Later(Task task) {
   Wake(lock);
 }
 
+void ParsedFiles::HoldPreload() {
+  std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void ParsedFiles::ReleasePreload() {
+  std::unique_lock lock(mutex_);
+  if (!held_) return;
+  held_ = false;
+  if (!queue_.empty() || !tasks_.empty()) Wake(lock);
+}
+
 void ParsedFiles::Wake(std::unique_lock<std::mutex>& lock) {
+  if (held_) return;
   if constexpr (!kHelperThreads) {
     // No threads: the work is done now, on this one.
     Drain(lock);
@@ -97,7 +111,7 @@ void ParsedFiles::Wake(std::unique_lock<std::mutex>& lock) {
 
 void ParsedFiles::WaitIdle() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return !worker_.joinable() || cancel_ || (queue_.empty() && tasks_.empty() && !busy_); });
+  idle_.wait(lock, [this] { return !worker_.joinable() || cancel_ || held_ || (queue_.empty() && tasks_.empty() && !busy_); });
 }
 
 void ParsedFiles::Work() {
@@ -105,13 +119,13 @@ void ParsedFiles::Work() {
   while (!cancel_) {
     Drain(lock);
     idle_.notify_all();
-    wake_.wait(lock, [this] { return cancel_ || !queue_.empty() || !tasks_.empty(); });
+    wake_.wait(lock, [this] { return cancel_ || (!held_ && (!queue_.empty() || !tasks_.empty())); });
   }
 }
 
 void ParsedFiles::Drain(std::unique_lock<std::mutex>& lock) {
   std::set<std::string> seen;  // this round's files: include cycles end here
-  while (!cancel_ && (!queue_.empty() || !tasks_.empty())) {
+  while (!cancel_ && !held_ && (!queue_.empty() || !tasks_.empty())) {
     if (queue_.empty()) {
       Task task = std::move(tasks_.front());
       tasks_.pop_front();
@@ -137,6 +151,11 @@ void ParsedFiles::Drain(std::unique_lock<std::mutex>& lock) {
   }
 }
 
+ParsedFiles::Entry ParsedFiles::Parse(const std::string& path, const std::atomic<bool>* cancel) {
+  ++parses_;
+  return ReadContentFile(path, cancel);
+}
+
 std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path, const std::atomic<bool>* cancel) {
   Stamp stamp = Content().VersionOf(path);
   std::unique_lock lock(mutex_);
@@ -146,7 +165,7 @@ std::shared_future<ParsedFiles::Entry> ParsedFiles::Slot(const std::string& path
   std::shared_future<Entry> result = promise.get_future().share();
   cache_[path] = {stamp, result};
   lock.unlock();
-  Entry e = ReadContentFile(path, cancel);
+  Entry e = Parse(path, cancel);
   if (cancel && e.error == "cancelled") {
     // Not a fact about the file: the next reader parses it again.
     lock.lock();

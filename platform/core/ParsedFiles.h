@@ -45,8 +45,14 @@ class ParsedFiles {
   // should return soon once `cancel` is set. Without threads, both run now.
   using Task = std::function<void(const std::atomic<bool>& cancel)>;
   void Later(Task task);
-  // Returns once the worker has nothing left to do (or is stopped).
+  // Returns once the worker has nothing left to do (or is stopped, or held).
   void WaitIdle();
+  // While held, what Preload and Later ask for waits in the queue: a window
+  // holds it until its first frame is shown, which then needs none of it.
+  void HoldPreload();
+  void ReleasePreload();
+  // How many times a file was parsed in this process.
+  long long Parses() const { return parses_; }
   // Stops the worker at once (a parse under way is abandoned, not awaited).
   // Runs by itself before static destruction; safe to call any number of times.
   void StopPreloading();
@@ -59,6 +65,8 @@ class ParsedFiles {
   // What the content source says of the file's version; none when it is not there.
   using Stamp = std::optional<std::pair<long long, long long>>;
   std::shared_future<Entry> Slot(const std::string& path, const std::atomic<bool>* cancel);
+  // Every parse of a file goes through here.
+  Entry Parse(const std::string& path, const std::atomic<bool>* cancel);
   void Wake(std::unique_lock<std::mutex>& lock);
   void Work();
   void Drain(std::unique_lock<std::mutex>& lock);
@@ -69,6 +77,8 @@ class ParsedFiles {
   // The preload worker.
   std::condition_variable wake_, idle_;
   bool busy_ = false;  // the worker is parsing or running a task
+  bool held_ = false;
+  std::atomic<long long> parses_{0};
   std::deque<std::string> queue_;
   std::deque<Task> tasks_;
   std::thread worker_;

@@ -24,6 +24,7 @@ EM_JS(void, PageSyncStore, (), {
 });
 #endif
 
+#include "platform/core/ParsedFiles.h"
 #include "platform/core/SettingsCheck.h"
 #include "platform/sdl/AdsOverlay.h"
 #include "platform/sdl/DesktopApp.h"
@@ -252,6 +253,8 @@ void DesktopApp::OpenSound() {
 }
 
 int DesktopApp::Start() {
+  // The other scenes are read once the title is on screen.
+  engine::ParsedFiles::Instance().HoldPreload();
   // A script starts its own scenes.
   if (options_.script) return 0;
   auto errors = engine()->LoadScene(options_.startScene);
@@ -417,6 +420,13 @@ void DesktopApp::Present() {
   if (!presented_) {
     presented_ = true;
     if (options_.onFirstPresent) options_.onFirstPresent();
+    engine::ParsedFiles::Instance().ReleasePreload();
+    // For start-up benchmarks: one line on this descriptor, and the run ends.
+    if (const char* fd = std::getenv("ESCAPE_FIRST_FRAME_FD")) {
+      const char line[] = "first frame\n";
+      if (::write(std::atoi(fd), line, sizeof line - 1) < 0) _exit(1);
+      _exit(0);
+    }
   }
 }
 

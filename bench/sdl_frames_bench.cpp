@@ -1,0 +1,250 @@
+// Frame times with the present counted: the walkthrough
+// (tests/scripts/walkthrough.script) played in a real 576x1024 window, each
+// frame timed in three parts — the engine's frame, the drawing (the scene,
+// the test ads, the renderer's queue flushed) and the present — against the
+// floor of bench/bare_window's loop (clear, one rectangle, present) on the
+// same renderer: the one SDL picks, and the software renderer. Figures in
+// milliseconds, p50 and p99, overall and per view (the room of the control
+// last pressed). Vsync is off for both: Xvfb would pace them to 60 Hz. Target: the game's p99 at most 2x the bare loop's, and
+// under 4 ms.
+//
+// The game runs in a child (this program again, with --child), so that each
+// renderer starts from a fresh SDL. Needs Xvfb, or a DISPLAY to use.
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Scripts/Controllers.h"
+#include "bench/Xvfb.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Settings.h"
+#include "platform/headless/ScriptRunner.h"
+#include "platform/sdl/AdsOverlay.h"
+#include "platform/sdl/Fonts.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/View.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 576, kH = 1024;
+constexpr int kBareFrames = 2000;
+std::string g_self;
+
+// The view a frame shows, by the last control the walkthrough pressed:
+// "press YellowScript.X" is the yellow room, MainScript the hub.
+std::string ViewOf(const std::string& line, const std::string& was) {
+  if (line.rfind("press ", 0) != 0) return was;
+  std::string cls = line.substr(6, line.find('.') == std::string::npos ? std::string::npos : line.find('.') - 6);
+  if (cls == "MainScript") return "hub";
+  if (cls.size() > 6 && cls.compare(cls.size() - 6, 6, "Script") == 0) cls.resize(cls.size() - 6);
+  for (char& c : cls) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return cls;
+}
+
+double Us(Uint64 from, Uint64 to) {
+  return static_cast<double>(to - from) * 1e6 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Plays the walkthrough in a window; one line a frame on standard output:
+// view, engine, draw and present microseconds.
+int Child() {
+  engine::ClassRegistry::Instance().Add(ControllerClasses());
+  const std::string content = ESCAPE_CONTENT_DIR;
+  engine::Settings settings;
+  try {
+    settings = engine::Settings::Load(content + "/settings.yaml");
+  } catch (const std::exception&) {
+  }
+  settings.Set("content", content);
+  const std::string prefs = (fs::temp_directory_path() / ("sdl_frames_" + std::to_string(getpid()) + ".txt")).string();
+  fs::remove(prefs);
+  if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || TTF_Init() != 0) return 2;
+  IMG_Init(IMG_INIT_PNG);
+  SDL_Window* win = SDL_CreateWindow("frames", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW, kH,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Renderer* r = win ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+  if (!r && win) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) return 2;
+  SDL_RendererInfo info;
+  SDL_GetRendererInfo(r, &info);
+  std::fprintf(stderr, "renderer %s\n", info.name);
+  int ow = 0, oh = 0, ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(r, &ow, &oh);
+  SDL_GetWindowSize(win, &ww, &wh);
+  const sdl::View view = sdl::View::Fit(ow, oh, ww, wh);
+  {
+    sdl::Fonts fonts;
+    fonts.Find(nullptr);
+    sdl::Renderer drawer(r, fonts, content);
+    std::ostringstream transcript;
+    engine::ScriptRunner runner(settings, prefs, transcript);
+    std::string shown = "title";
+    runner.SetFrameDriver([&](engine::Engine& e, const engine::FrameInput& in) {
+      SDL_Event ev;
+      while (SDL_PollEvent(&ev)) {
+      }
+      const Uint64 t0 = SDL_GetPerformanceCounter();
+      e.Frame(in, engine::kFrameStep);
+      const Uint64 t1 = SDL_GetPerformanceCounter();
+      drawer.Draw(e.scene(), view);
+      sdl::DrawAds(r, fonts, view, runner.session().testAds());
+      SDL_RenderFlush(r);
+      const Uint64 t2 = SDL_GetPerformanceCounter();
+      SDL_RenderPresent(r);
+      const Uint64 t3 = SDL_GetPerformanceCounter();
+      std::printf("%s %.1f %.1f %.1f\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3));
+    });
+    std::ifstream script(content + "/../tests/scripts/walkthrough.script");
+    if (!script) return 2;
+    int number = 0;
+    for (std::string line; std::getline(script, line);) {
+      shown = ViewOf(line, shown);
+      if (int status = runner.RunLine(line, ++number)) {
+        std::fprintf(stderr, "the walkthrough failed at line %d:\n%s", number, transcript.str().c_str());
+        return status;
+      }
+    }
+    runner.session().ShutDown();
+  }
+  fs::remove(prefs);
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(win);
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+  return 0;
+}
+
+// The lines a program prints, run with `renderer` as SDL's render driver.
+std::vector<std::string> Lines(const std::vector<std::string>& args, const std::string& renderer) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], 1);
+    setenv("SDL_RENDER_VSYNC", "0", 1);
+    if (renderer.empty()) unsetenv("SDL_RENDER_DRIVER");
+    else setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string all;
+  char buf[65536];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  std::vector<std::string> lines;
+  std::istringstream in(all);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+double Pct(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))] / 1000;
+}
+
+void BM_WalkthroughFrames(benchmark::State& state) {
+  const std::string renderer = state.range(0) == 0 ? "" : "software";
+  std::vector<double> bare, frame, eng, draw, present;
+  std::map<std::string, std::vector<double>> byView;
+  for (auto _ : state) {
+    // The bare loop before and after the game, so that both see the machine alike.
+    for (int pass = 0; pass < 3; ++pass) {
+      if (pass == 1) {
+        auto lines = Lines({g_self, "--child"}, renderer);
+        if (lines.empty()) {
+          state.SkipWithError("the walkthrough did not play to its end in a window");
+          return;
+        }
+        for (const std::string& l : lines) {
+          std::istringstream in(l);
+          std::string view;
+          double e = 0, d = 0, p = 0;
+          if (!(in >> view >> e >> d >> p)) continue;
+          eng.push_back(e), draw.push_back(d), present.push_back(p), frame.push_back(e + d + p);
+          byView[view].push_back(e + d + p);
+        }
+        continue;
+      }
+      auto lines = Lines({ESCAPE_BARE_WINDOW, std::to_string(kW) + "x" + std::to_string(kH), std::to_string(kBareFrames)},
+                         renderer);
+      if (lines.empty()) {
+        state.SkipWithError("the bare loop did not run");
+        return;
+      }
+      for (const std::string& l : lines) {
+        double d = 0, p = 0;
+        if (std::sscanf(l.c_str(), "%lf %lf", &d, &p) == 2) bare.push_back(d + p);
+      }
+    }
+    state.SetIterationTime(1);
+  }
+  state.counters["bare_p50_ms"] = Pct(bare, 0.5);
+  state.counters["bare_p99_ms"] = Pct(bare, 0.99);
+  state.counters["p50_ms"] = Pct(frame, 0.5);
+  state.counters["p99_ms"] = Pct(frame, 0.99);  // target: under 4, and at most 2x bare_p99_ms
+  state.counters["p99_to_bare"] = Pct(frame, 0.99) / Pct(bare, 0.99);
+  state.counters["engine_p99_ms"] = Pct(eng, 0.99);
+  state.counters["draw_p99_ms"] = Pct(draw, 0.99);
+  state.counters["present_p99_ms"] = Pct(present, 0.99);
+  std::fprintf(stderr, "%s renderer, %zu frames: p50 / p99 ms (engine, draw, present p99)\n",
+               renderer.empty() ? "SDL's" : "software", frame.size());
+  std::fprintf(stderr, "  %-40s %6.2f %6.2f\n", "bare loop", Pct(bare, 0.5), Pct(bare, 0.99));
+  std::fprintf(stderr, "  %-40s %6.2f %6.2f  (%.2f %.2f %.2f)\n", "all", Pct(frame, 0.5), Pct(frame, 0.99),
+               Pct(eng, 0.99), Pct(draw, 0.99), Pct(present, 0.99));
+  for (const auto& [view, times] : byView)
+    if (times.size() >= 100)  // a view seen for a moment says little
+      std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", view.c_str(), Pct(times, 0.5), Pct(times, 0.99),
+                   times.size());
+}
+BENCHMARK(BM_WalkthroughFrames)->Arg(0)->Arg(1)->ArgName("software")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_self = fs::canonical("/proc/self/exe").string();
+  if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return Child();
+  pid_t xvfb = 0;
+  if (!std::getenv("DISPLAY")) {
+    xvfb = bench::StartXvfb();
+    if (xvfb < 0) {
+      std::fprintf(stderr, "sdl_frames_bench: no DISPLAY, and Xvfb did not start\n");
+      return 2;
+    }
+  }
+  setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench::StopXvfb(xvfb);
+  return 0;
+}
