@@ -87,13 +87,39 @@ std::vector<std::string> CheckMedia(const SceneDescription& d, const LoadOptions
   return errors;
 }
 
-LoadResult Make(const SceneDescription& d, const LoadOptions& options) {
+// The objects of the last scene made from a kept description, by path, once
+// that scene ended: the next load of the file sets them back instead of
+// making them anew (a fuzzer's every input, a room entered again). On the
+// game's thread, as scenes are.
+struct Spare {
+  std::shared_ptr<const SceneDescription> from;
+  std::unique_ptr<Node> root;
+};
+std::map<std::string, Spare>& Spares() {
+  static auto& spares = *new std::map<std::string, Spare>;  // scenes may end after static destruction
+  return spares;
+}
+
+LoadResult Make(const SceneDescription& d, const LoadOptions& options, std::unique_ptr<Node> spare = nullptr) {
   std::vector<std::string> media = CheckMedia(d, options);
-  LoadResult r = Instantiate(d, options);
+  LoadResult r = Instantiate(d, options, std::move(spare));
   if (!media.empty()) {
     r.scene.reset();
     r.errors.insert(r.errors.end(), media.begin(), media.end());
   }
+  return r;
+}
+
+// A kept description's scene, from its spare objects when it has some.
+LoadResult MakeKept(const std::string& path, std::shared_ptr<const SceneDescription> d, const LoadOptions& options) {
+  std::unique_ptr<Node> spare;
+  if (auto it = Spares().find(path); it != Spares().end()) {
+    if (it->second.from == d) spare = std::move(it->second.root);
+    Spares().erase(it);
+  }
+  LoadResult r = Make(*d, options, std::move(spare));
+  if (r.scene)
+    r.scene->giveBack = [path, d](std::unique_ptr<Node> root) { Spares()[path] = {d, std::move(root)}; };
   return r;
 }
 
@@ -104,6 +130,7 @@ void ReadPartsSideBySide(bool on) { spreadParts = on; }
 void ForgetParsedFiles() {
   ParsedFiles::Instance().StopPreloading();
   Kept()->Clear();
+  Spares().clear();
   ParsedFiles::Instance().Clear();
 }
 
@@ -127,14 +154,15 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
-  if (auto d = Kept()->Fresh(path)) return Make(*d, options);
+  if (auto d = Kept()->Fresh(path)) return MakeKept(path, std::move(d), options);
   ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
   if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
   if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
   // Each part parses the files it includes on its own thread.
   auto d = DescribeScene(top.root, path, kHelperThreads && spreadParts);
   Kept()->Keep(path, d);
-  return Make(*d, options);
+  if (d->cancelled || !d->errors.empty() || !d->root) return Make(*d, options);
+  return MakeKept(path, std::move(d), options);
 }
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {
