@@ -114,11 +114,17 @@ void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
   // The object's path once: every label below ends with it.
   const std::string at = host.node->Path();
   const std::string owner = info->name + "@" + at;
+  // "Class.Field@/path", made in one piece: a scene has thousands.
+  auto labelOf = [&](const std::string& field) {
+    std::string label;
+    label.reserve(info->name.size() + field.size() + at.size() + 2);
+    label.append(info->name).append(1, '.').append(field).append(1, '@').append(at);
+    return label;
+  };
   for (auto& f : info->fields) {
     void* addr = f.address(*host.controller);
-    std::string label = info->name + "." + f.name + "@" + at;
-    if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, label);
-    if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, label);
+    if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, labelOf(f.name));
+    if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, labelOf(f.name));
     if (f.kind == FieldKind::Clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, owner);
   }
   for (auto& [name, ref] : s.fields) {
@@ -134,14 +140,14 @@ void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
     Node* target = FindPath(ref.path, ref.at, "");
     if (!target) continue;
     void* addr = f->address(*host.controller);
-    std::string label = info->name + "." + f->name + "@" + at;
+    std::string label = labelOf(f->name);
     if (f->kind == FieldKind::Object) {
-      Binder::Bind(*static_cast<SceneObject*>(addr), target, label);
+      Binder::Bind(*static_cast<SceneObject*>(addr), target, std::move(label));
     } else if (!target->hasSize) {
       Error(ref.at, "field " + info->name + "." + name + " needs a UI element (an object with a size); " + ref.path +
                         " has none");
     } else {
-      Binder::Bind(*static_cast<UiRect*>(addr), target, label);
+      Binder::Bind(*static_cast<UiRect*>(addr), target, std::move(label));
     }
   }
 }
