@@ -135,6 +135,9 @@ std::string Parse(const std::vector<std::string>& args, Options& o) {
 std::string Unused(const Options& o) {
   if (o.headless && o.record) return "--record records the window's input; it does nothing with --headless";
   if (o.headless && o.screenshot) return "--screenshot takes a picture of the window; it does nothing with --headless";
+  if (o.headless && o.window) return "--window sizes the window; it does nothing with --headless";
+  if (o.headless && o.unpaced) return "--unpaced runs a script in the window without the clock; it does nothing with --headless";
+  if (o.unpaced && !o.script) return "--unpaced says how --script runs in the window; it does nothing without it";
   if (o.after && !o.screenshot) return "--after says when --screenshot is taken; it does nothing without it";
   if (o.force && !o.record && !o.screenshot) return "--force lets --record or --screenshot replace a file; it does nothing without them";
   return "";

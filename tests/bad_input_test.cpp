@@ -120,7 +120,7 @@ TEST_F(BadInput, TheCommandLineRefusesWhatWouldDoHarmOrIsMistyped) {
 
   // The same settings, when valid, run.
   Ran ok = RunBinary({"--headless", "--script", d + "/ok.script", "--prefs", d + "/prefs.txt", "--set", "volume=0.5",
-                      "--set", "autosave_seconds=2", "--set", "muted=yes", "--window", "450x800"},
+                      "--set", "autosave_seconds=2", "--set", "muted=yes"},
                      dir_);
   EXPECT_EQ(ok.status, 0) << ok.err;
 }
@@ -144,6 +144,10 @@ TEST_F(BadInput, EachBadCommandLineSaysExactlyWhatIsWrong) {
        "--record records the window's input; it does nothing with --headless"},
       {{"--headless", "--script", ok, "--screenshot", d + "/s.png"},
        "--screenshot takes a picture of the window; it does nothing with --headless"},
+      {{"--headless", "--script", ok, "--window", "450x800"}, "--window sizes the window; it does nothing with --headless"},
+      {{"--headless", "--script", ok, "--unpaced"},
+       "--unpaced runs a script in the window without the clock; it does nothing with --headless"},
+      {{"--unpaced"}, "--unpaced says how --script runs in the window; it does nothing without it"},
       {{"--after", "1"}, "--after says when --screenshot is taken; it does nothing without it"},
       {{"--headless", "--script", ok, "--force"},
        "--force lets --record or --screenshot replace a file; it does nothing without them"},

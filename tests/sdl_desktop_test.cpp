@@ -404,6 +404,43 @@ TEST_F(SdlDesktop, AStoreAnotherGamePlaysEndsTheGameBeforeTheTitle) {
   }
 }
 
+// Where the system's dialog cannot be shown, the refusal is drawn in the
+// game's own window: the message in white over one blue "OK". A screenshot
+// shows it, as the window does, and the game still exits 2 untouched.
+TEST_F(SdlDesktop, TheRefusalIsDrawnInTheGamesOwnWindow) {
+  fs::path content = PlainContent(dir);
+  fs::path prefs = dir / "p.txt", shot = dir / "refusal.png";
+  std::ofstream(prefs) << "# escape-room saved progress (format 2)\nHasamiToruSave=1\n# end 1\n";
+  engine::FilePrefsStore first(prefs.string());
+  ASSERT_EQ(first.Open(), "");
+  Ran r = RunBinary({"--content", content.string(), "--prefs", prefs.string(), "--window", "360x640", "--screenshot",
+                     shot.string()},
+                    {"SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software"}, dir);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err, "escape-room: saved progress " + prefs.string() +
+                       " is being played by another game; only one game at a time can play it\n");
+  EXPECT_EQ(r.out, "") << "no title";
+  EXPECT_EQ(first.ReadDisk(), (std::map<std::string, std::int32_t>{{"HasamiToruSave", 1}}));
+  SDL_Surface* s = IMG_Load(shot.c_str());
+  ASSERT_NE(s, nullptr) << IMG_GetError();
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  ASSERT_EQ(argb->w, 360);
+  ASSERT_EQ(argb->h, 640);
+  std::map<std::uint32_t, int> upper, lower;  // colours above and below the middle
+  for (int y = 0; y < argb->h; ++y)
+    for (int x = 0; x < argb->w; ++x) {
+      const std::uint32_t px =
+          reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(argb->pixels) + y * argb->pitch)[x] & 0xffffff;
+      ++(y < argb->h / 2 ? upper : lower)[px];
+    }
+  // The message's words are white; the button, below them, is blue with a white OK.
+  EXPECT_GT(upper[0xffffff] + lower[0xffffff], 500);
+  EXPECT_GT(lower[0x4a80ba], 360 * 4);
+  EXPECT_EQ(upper[0x4a80ba], 0);
+  SDL_FreeSurface(argb);
+  SDL_FreeSurface(s);
+}
+
 // --unpaced: five minutes of a script's game time in the window do not wait
 // for five minutes of the clock (paced, this would take all of them).
 TEST_F(SdlDesktop, AnUnpacedScriptDoesNotWaitForTheClock) {

@@ -6,6 +6,8 @@
 #   tools/fuzz.sh              every target, 60 s each
 #   tools/fuzz.sh 3600 scene   one target for an hour
 # The words of tests/fuzz/NAME.dict help a target find its grammar.
+# Each target's runs per second end the report; one under 100 runs/s is
+# printed as a finding (FUZZ_MIN_RATE changes the bar).
 # Exit status: 0 when no target crashed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,13 +41,19 @@ for t in "${targets[@]}"; do
     -artifact_prefix="build-fuzz/crashes/$t-" >"build-fuzz/$t.log" 2>&1 &
   pids+=($!)
 done
+min_rate=${FUZZ_MIN_RATE:-100}
 status=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
     read -r runs secs < <(sed -En 's/.*Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "build-fuzz/$t.log" | tail -1) || true
     runs=${runs:-0} secs=${secs:-0}
-    echo "fuzz $t: $runs runs in $secs s ($((runs / (secs > 0 ? secs : 1)))/s), no crash"
+    rate=$((runs / (secs > 0 ? secs : 1)))
+    echo "fuzz $t: $runs runs in $secs s ($rate/s), no crash"
+    # Too slow to find anything is a finding, but not a failure: the rate
+    # also says how busy the machine was (the monkey shares it in CI).
+    [ "$rate" -lt "$min_rate" ] &&
+      echo "fuzz $t: FINDING: $rate runs/s, under $min_rate runs/s: each input costs too much to search well"
   else
     status=1
     echo "fuzz $t: CRASHED; see build-fuzz/$t.log and build-fuzz/crashes/"

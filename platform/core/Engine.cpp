@@ -250,7 +250,6 @@ void Engine::AdvanceAnimations(float dt) {
   };
   // Copied: posing and events change what plays.
   std::vector<Node*> playing = scene_->Playing();
-  if (!playing.empty()) scene_->Changed();
   std::vector<Due> due;
   for (std::size_t i = 0; i < playing.size(); ++i) {
     Node& n = *playing[i];
@@ -282,6 +281,10 @@ void Engine::AdvanceAnimations(float dt) {
       a.time = t1;
     }
     Pose(a, n);
+    // Only poses changed: the next walk places what moved.
+    for (const Track& t : a.tracks) scene_->Moved(t.target ? *t.target : n);
+    // One of events only is a walk of its own too; a finished one leaves the playing list.
+    if (a.tracks.empty() || a.finished) scene_->Moved(n);
   }
   std::stable_sort(due.begin(), due.end(), [](const Due& x, const Due& y) {
     return x.offset != y.offset ? x.offset < y.offset : x.order < y.order;

@@ -13,12 +13,17 @@ class Instance {
  public:
   Instance(const SceneDescription& d, const LoadOptions& options) : d_(d), options_(options) {}
 
-  LoadResult Make() {
+  LoadResult Make(std::unique_ptr<Node> spare) {
     if (!d_.root) return Finish(nullptr);
     scene_ = std::make_unique<Scene>();
     scene_->name = d_.name;
     made_.reserve(d_.objects);
-    scene_->root = Copy(*d_.root, nullptr);
+    if (spare && d_.rejected.empty()) {
+      SetBack(*d_.root, *spare, nullptr);
+      scene_->root = std::move(spare);
+    } else {
+      scene_->root = Copy(*d_.root, nullptr);
+    }
     // A refused object's parent may be refused too, and copied after it.
     for (auto& r : d_.rejected) rejected_.push_back(Copy(*r, nullptr));
     for (std::size_t i = 0; i < d_.rejected.size(); ++i)
@@ -49,6 +54,16 @@ class Instance {
     n->children.reserve(proto.children.size());
     for (auto& c : proto.children) n->children.push_back(Copy(*c, n.get()));
     return n;
+  }
+
+  // `n`, made from `proto` before, and everything below it made as Copy
+  // would: its tree is the description's, only its values may have moved.
+  void SetBack(const Node& proto, Node& n, Node* parent) {
+    static_cast<NodeData&>(n) = proto;
+    n.parent = parent;
+    made_.push_back(&n);
+    if (proto.animation) *n.animation = *proto.animation;
+    for (std::size_t i = 0; i < proto.children.size(); ++i) SetBack(*proto.children[i], *n.children[i], &n);
   }
 
   Node* FindPath(const std::string& path, const Where& at, const char* what) {
@@ -96,12 +111,20 @@ void Instance::MakeControllers() {
 
 void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
   const ClassInfo* info = host.info;
-  std::string owner = host.Label();
+  // The object's path once: every label below ends with it.
+  const std::string at = host.node->Path();
+  const std::string owner = info->name + "@" + at;
+  // "Class.Field@/path", made in one piece: a scene has thousands.
+  auto labelOf = [&](const std::string& field) {
+    std::string label;
+    label.reserve(info->name.size() + field.size() + at.size() + 2);
+    label.append(info->name).append(1, '.').append(field).append(1, '@').append(at);
+    return label;
+  };
   for (auto& f : info->fields) {
     void* addr = f.address(*host.controller);
-    std::string label = info->name + "." + f.name + "@" + host.node->Path();
-    if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, label);
-    if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, label);
+    if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, labelOf(f.name));
+    if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, labelOf(f.name));
     if (f.kind == FieldKind::Clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, owner);
   }
   for (auto& [name, ref] : s.fields) {
@@ -117,14 +140,14 @@ void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
     Node* target = FindPath(ref.path, ref.at, "");
     if (!target) continue;
     void* addr = f->address(*host.controller);
-    std::string label = info->name + "." + f->name + "@" + host.node->Path();
+    std::string label = labelOf(f->name);
     if (f->kind == FieldKind::Object) {
-      Binder::Bind(*static_cast<SceneObject*>(addr), target, label);
+      Binder::Bind(*static_cast<SceneObject*>(addr), target, std::move(label));
     } else if (!target->hasSize) {
       Error(ref.at, "field " + info->name + "." + name + " needs a UI element (an object with a size); " + ref.path +
                         " has none");
     } else {
-      Binder::Bind(*static_cast<UiRect*>(addr), target, label);
+      Binder::Bind(*static_cast<UiRect*>(addr), target, std::move(label));
     }
   }
 }
@@ -221,7 +244,7 @@ bool Instance::ResolvePlay(const ActionSpec& s, const Node* owner, Action& a) {
 
 }  // namespace
 
-LoadResult Instantiate(const SceneDescription& d, const LoadOptions& options) {
+LoadResult Instantiate(const SceneDescription& d, const LoadOptions& options, std::unique_ptr<Node> spare) {
   LoadOptions withCatalogue;
   std::vector<std::string> errors;
   if (!options.catalogue.empty()) {
@@ -232,7 +255,7 @@ LoadResult Instantiate(const SceneDescription& d, const LoadOptions& options) {
   errors.insert(errors.end(), d.errors.begin(), d.errors.end());
   Instance instance(d, options.catalogue.empty() ? options : withCatalogue);
   instance.errors_ = std::move(errors);
-  return instance.Make();
+  return instance.Make(std::move(spare));
 }
 
 }  // namespace engine

@@ -12,6 +12,9 @@ namespace engine {
 
 // The description's errors come first (after the sound catalogue's), then
 // those of what it names; the scene is null when there are any.
-LoadResult Instantiate(const SceneDescription& d, const LoadOptions& options);
+// `spare`: the objects of an earlier instance of this same description
+// (Scene::giveBack), set back to the description's values instead of made
+// anew: the same scene, without allocating its objects again.
+LoadResult Instantiate(const SceneDescription& d, const LoadOptions& options, std::unique_ptr<Node> spare = nullptr);
 
 }  // namespace engine

@@ -7,6 +7,12 @@
 
 namespace engine {
 
+Scene::~Scene() {
+  // The controllers may still look at their objects as they go.
+  hosts.clear();
+  if (giveBack && root) giveBack(std::move(root));
+}
+
 std::string ControllerHost::Label() const { return info->name + "@" + node->Path(); }
 
 std::string Node::Path() const {
@@ -138,13 +144,24 @@ Rect LocalRect(const Node& n) {
 }
 
 void Scene::Refresh() const {
+  static std::atomic<std::uint64_t> versions{0};
+  if (!stale_ && !moved_.empty()) {
+    // What shows is the same, in the same order: only these moved.
+    ++rewalks_;
+    version_ = ++versions;
+    for (Node* n : moved_) PlaceAgain(*n);
+    moved_.clear();
+    std::erase_if(playing_, [](const Node* n) { return n->animation->finished; });
+    return;
+  }
   if (!stale_) return;
   stale_ = false;
+  moved_.clear();
   ++walks_;
-  static std::atomic<std::uint64_t> versions{0};
   version_ = ++versions;
   shown_.clear();
   playing_.clear();
+  topCover_ = nullptr;
   if (root && root->active) Place(*root, Affine{}, 1.0f, -1, kEverywhere);
 }
 
@@ -154,6 +171,7 @@ void Scene::Place(Node& n, const Affine& parent, float alpha, int clipBy, const 
   n.placedIn = walks_;
   n.placedAt = shown_.size();
   shown_.push_back({&n, clipBy, clip});
+  if (n.screenCover) topCover_ = &n;
   if (n.animation && !n.animation->finished) playing_.push_back(&n);
   if (n.children.empty()) return;
   int childClipBy = clipBy;
@@ -164,6 +182,21 @@ void Scene::Place(Node& n, const Affine& parent, float alpha, int clipBy, const 
   }
   for (auto& c : n.children)
     if (c->active) Place(*c, n.world, n.worldAlpha, childClipBy, childClip);
+}
+
+void Scene::PlaceAgain(Node& n) const {
+  // As Place works it out, from the parent's placement.
+  const Node* p = n.parent;
+  n.world = (p ? p->world : Affine{}).Then(n.Local());
+  n.worldAlpha = (p ? p->worldAlpha : 1.0f) * std::clamp(n.alpha, 0.0f, 1.0f);
+  if (n.children.empty()) return;
+  Rect childClip = shown_[n.placedAt].clip;
+  if (n.mask && n.hasSize) childClip = childClip.Intersect(Box(n.world, LocalRect(n)));
+  for (auto& c : n.children)
+    if (c->placedIn == walks_) {
+      shown_[c->placedAt].clip = childClip;
+      PlaceAgain(*c);
+    }
 }
 
 const std::vector<Placed>& Scene::Shown() const {
@@ -177,9 +210,8 @@ const std::vector<Node*>& Scene::Playing() const {
 }
 
 bool Scene::ScreenCovered() const {
-  for (const Placed& p : Shown())
-    if (p.node->screenCover) return true;
-  return false;
+  Refresh();
+  return topCover_ != nullptr;
 }
 
 bool Scene::IsShown(const Node& n) const {
@@ -215,8 +247,7 @@ Node* Scene::HitTest(Vec2 p) const {
   const auto& shown = Shown();
   // While an animation runs behind a screen cover nothing else can be tapped,
   // not even what is drawn above it (the menu).
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-    if (it->node->screenCover) return it->node;
+  if (topCover_) return topCover_;
   // Topmost first: later siblings are drawn on top, children on top of their parent.
   for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
     Node& n = *it->node;

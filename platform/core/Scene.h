@@ -2,6 +2,7 @@
 
 #include "platform/core/Internal.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,12 +37,21 @@ struct Placed {
 
 class Scene {
  public:
+  Scene() = default;
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  // The controllers go first; then the objects go to `giveBack` if set.
+  ~Scene();
+
   std::string name;
   std::unique_ptr<Node> root;
   std::vector<std::unique_ptr<ControllerHost>> hosts;  // scene order
   // The objects with a `shown_while`, tree order: the few the end of every
   // frame looks at.
   std::vector<Node*> followers;
+  // Takes the objects when the scene ends, so that the next instance of
+  // the same description can be made by setting them back, not anew.
+  std::function<void(std::unique_ptr<Node>)> giveBack;
 
   // "/a/b/c" from the root; nullptr when no object has that path. Whoever
   // holds an object it may change may move or hide it, so the placement is
@@ -56,10 +66,15 @@ class Scene {
   // until something changes it. Whatever moves, turns, scales, shows or hides
   // an object, or plays an animation, says so here.
   void Changed() const { stale_ = true; }
+  // Only the pose of a shown object changed (an animation moved, turned,
+  // scaled or faded it): the next walk places just it and what it holds.
+  void Moved(Node& n) const {
+    if (!stale_ && n.placedIn == walks_ && (moved_.empty() || moved_.back() != &n)) moved_.push_back(&n);
+  }
   // Walks the tree again if something changed since the last walk.
   void Refresh() const;
-  // Walks so far (tests count them).
-  std::uint64_t walks() const { return walks_; }
+  // Walks so far, of the whole tree or of what moved (tests count them).
+  std::uint64_t walks() const { return walks_ + rewalks_; }
   // The current placement's number: new with every walk and never that of
   // another scene of this process, so that what is worked out from a
   // placement (a draw list) can be kept until it changes.
@@ -108,12 +123,18 @@ class Scene {
     for (auto& c : n.children) Walk(*c, f);
   }
   void Place(Node& n, const Affine& parent, float alpha, int clipBy, const Rect& clip) const;
+  // Places a shown object and everything shown below it again, where they are in the list.
+  void PlaceAgain(Node& n) const;
 
   mutable bool stale_ = true;
   mutable std::uint64_t walks_ = 0;
+  mutable std::uint64_t rewalks_ = 0;
+  mutable std::vector<Node*> moved_;
   mutable std::uint64_t version_ = 0;
   mutable std::vector<Placed> shown_;
   mutable std::vector<Node*> playing_;
+  // The last screen cover the walk placed (drawn on top), asked every frame.
+  mutable Node* topCover_ = nullptr;
 };
 
 // The node's own rectangle in its own units, around its pivot point.

@@ -56,22 +56,52 @@ bool spreadParts = true;
 
 std::string At(const Where& w) { return std::string(w.file) + ":" + std::to_string(w.line) + ": error: "; }
 
+// A sound catalogue as read, or what is wrong with it.
+struct Catalogue {
+  std::optional<SoundCatalogue> clips;
+  std::string error;
+};
+
+std::mutex catalogueMutex;
+std::map<std::string, std::pair<ContentSource::Version, std::shared_ptr<const Catalogue>>>& Catalogues() {
+  static auto& kept = *new std::map<std::string, std::pair<ContentSource::Version, std::shared_ptr<const Catalogue>>>;
+  return kept;
+}
+
+// The catalogue as its file stands: read again only when the file changes.
+std::shared_ptr<const Catalogue> ReadCatalogue(const std::string& path) {
+  std::mutex& mutex = catalogueMutex;
+  auto& kept = Catalogues();
+  const std::optional<ContentSource::Version> version = Content().VersionOf(path);
+  if (version) {
+    std::lock_guard lock(mutex);
+    if (auto it = kept.find(path); it != kept.end() && it->second.first == *version) return it->second.second;
+  }
+  auto read = std::make_shared<Catalogue>();
+  try {
+    read->clips = SoundCatalogue::Load(path);
+  } catch (const std::runtime_error& e) {
+    read->error = e.what();
+  }
+  if (version) {
+    std::lock_guard lock(mutex);
+    kept[path] = {*version, read};
+  }
+  return read;
+}
+
 // The images and sound files the scene names, each checked where the scene
 // names it: a scene that would fail to draw or play one does not start.
-std::vector<std::string> CheckMedia(const SceneDescription& d, const LoadOptions& options) {
+std::vector<std::string> CheckMedia(const SceneDescription& d, const LoadOptions& options, const Catalogue* read) {
   std::vector<std::string> errors;
   if (options.contentDir.empty()) return errors;
   const std::string folder = options.contentDir + "/";
   for (const auto& [image, at] : d.images)
     if (std::string why = CheckImageFile(folder + image); !why.empty())
       errors.push_back(At(at) + "image '" + image + "' " + why);
-  if (options.catalogue.empty()) return errors;
-  std::optional<SoundCatalogue> catalogue;
-  try {
-    catalogue = SoundCatalogue::Load(options.catalogue);
-  } catch (const std::runtime_error&) {
-    return errors;  // said by the load already
-  }
+  // Without one, or with one that cannot be read (said by the load already), no clip plays a file.
+  if (!read || !read->clips) return errors;
+  const SoundCatalogue* catalogue = &*read->clips;
   for (const ControllerSpec& c : d.controllers) {
     if (!c.clips) continue;
     std::set<std::string> said;  // a clip listed twice is said once
@@ -87,13 +117,53 @@ std::vector<std::string> CheckMedia(const SceneDescription& d, const LoadOptions
   return errors;
 }
 
-LoadResult Make(const SceneDescription& d, const LoadOptions& options) {
-  std::vector<std::string> media = CheckMedia(d, options);
-  LoadResult r = Instantiate(d, options);
+// The objects of the last scene made from a kept description, by path, once
+// that scene ended: the next load of the file sets them back instead of
+// making them anew (a fuzzer's every input, a room entered again). On the
+// game's thread, as scenes are.
+struct Spare {
+  std::shared_ptr<const SceneDescription> from;
+  std::unique_ptr<Node> root;
+};
+std::map<std::string, Spare>& Spares() {
+  static auto& spares = *new std::map<std::string, Spare>;  // scenes may end after static destruction
+  return spares;
+}
+
+LoadResult Make(const SceneDescription& d, const LoadOptions& options, std::unique_ptr<Node> spare = nullptr) {
+  // The catalogue is read once for both: its clip names and its files.
+  std::shared_ptr<const Catalogue> catalogue;
+  LoadOptions named = options;
+  if (!options.catalogue.empty()) {
+    catalogue = ReadCatalogue(options.catalogue);
+    named.catalogue.clear();
+    if (catalogue->clips)
+      for (const auto& [name, clip] : catalogue->clips->clips()) named.clipNames.insert(name);
+  }
+  std::vector<std::string> media = CheckMedia(d, options, catalogue.get());
+  LoadResult r = Instantiate(d, named, std::move(spare));
+  // Its error comes first: it may explain the unknown clips after it.
+  if (catalogue && !catalogue->error.empty()) {
+    r.scene.reset();
+    r.errors.insert(r.errors.begin(), catalogue->error);
+  }
   if (!media.empty()) {
     r.scene.reset();
     r.errors.insert(r.errors.end(), media.begin(), media.end());
   }
+  return r;
+}
+
+// A kept description's scene, from its spare objects when it has some.
+LoadResult MakeKept(const std::string& path, std::shared_ptr<const SceneDescription> d, const LoadOptions& options) {
+  std::unique_ptr<Node> spare;
+  if (auto it = Spares().find(path); it != Spares().end()) {
+    if (it->second.from == d) spare = std::move(it->second.root);
+    Spares().erase(it);
+  }
+  LoadResult r = Make(*d, options, std::move(spare));
+  if (r.scene)
+    r.scene->giveBack = [path, d](std::unique_ptr<Node> root) { Spares()[path] = {d, std::move(root)}; };
   return r;
 }
 
@@ -104,6 +174,11 @@ void ReadPartsSideBySide(bool on) { spreadParts = on; }
 void ForgetParsedFiles() {
   ParsedFiles::Instance().StopPreloading();
   Kept()->Clear();
+  Spares().clear();
+  {
+    std::lock_guard lock(catalogueMutex);
+    Catalogues().clear();
+  }
   ParsedFiles::Instance().Clear();
 }
 
@@ -127,14 +202,15 @@ LoadResult LoadSceneText(const std::string& yaml, const std::string& file, const
 }
 
 LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
-  if (auto d = Kept()->Fresh(path)) return Make(*d, options);
+  if (auto d = Kept()->Fresh(path)) return MakeKept(path, std::move(d), options);
   ParsedFiles::Entry top = ParsedFiles::Instance().Get(path);
   if (top.error == "cannot read") return {nullptr, {path + ": error: cannot read the scene file"}};
   if (!top.error.empty()) return {nullptr, {path + ":" + std::to_string(top.errorLine) + ": error: " + top.error}};
   // Each part parses the files it includes on its own thread.
   auto d = DescribeScene(top.root, path, kHelperThreads && spreadParts);
   Kept()->Keep(path, d);
-  return Make(*d, options);
+  if (d->cancelled || !d->errors.empty() || !d->root) return Make(*d, options);
+  return MakeKept(path, std::move(d), options);
 }
 
 std::set<std::string> ReadClipNames(const std::string& path, std::vector<std::string>* errors) {

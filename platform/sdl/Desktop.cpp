@@ -85,6 +85,96 @@ bool PersonWatching() {
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
+// The refusal in a window of the game's own, for where the system's dialog
+// cannot be shown (no dialog helper, no fonts for it): the message in the
+// game's font over one "OK"; a key, a click, a tap, the window's close or a
+// closing signal ends it. With --screenshot its picture is taken instead
+// (after --after seconds). Needs the video subsystem. False when no window opens.
+bool RefuseInOwnWindow(const std::string& title, const std::string& text, const DesktopOptions& o) {
+  int w = 0, h = 0;
+  WindowSize(o.window.value_or(o.settings.Get("window", "80%")), w, h);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) return false;
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) {
+    SDL_DestroyWindow(window);
+    return false;
+  }
+  const bool ttf = TTF_Init() == 0;
+  {
+    Fonts fonts;
+    std::string error;
+    if (ttf && !fonts.Find(&error)) std::cerr << "escape-room: " << error << "\n";
+    // Text as a texture, or null with no font.
+    auto write = [&](const std::string& what, int size, bool bold, int wrap) -> SDL_Texture* {
+      TTF_Font* font = ttf ? fonts.Get(size, bold) : nullptr;
+      if (!font) return nullptr;
+      SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, what.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+      if (!s) return nullptr;
+      SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+      SDL_FreeSurface(s);
+      return t;
+    };
+    auto draw = [&] {
+      int ow = 0, oh = 0;
+      SDL_GetRendererOutputSize(r, &ow, &oh);
+      const int size = std::max(12, std::min(oh / 26, ow / 14));
+      SDL_SetRenderDrawColor(r, 28, 30, 38, 255);
+      SDL_RenderClear(r);
+      int tw = 0, th = 0;
+      SDL_Texture* message = write(text, size, false, std::max(1, ow * 85 / 100));
+      if (message) SDL_QueryTexture(message, nullptr, nullptr, &tw, &th);
+      const SDL_Rect button{ow * 3 / 10, std::min(oh - size * 3, (oh - th) / 2 + th + size * 2), ow * 4 / 10,
+                            size * 2};
+      const int top = std::max(size, button.y - size * 2 - th);
+      if (message) {
+        const SDL_Rect at{(ow - tw) / 2, top, tw, th};
+        SDL_RenderCopy(r, message, nullptr, &at);
+        SDL_DestroyTexture(message);
+      }
+      SDL_SetRenderDrawColor(r, 74, 128, 186, 255);
+      SDL_RenderFillRect(r, &button);
+      if (SDL_Texture* ok = write("OK", size, true, 0)) {
+        int kw = 0, kh = 0;
+        SDL_QueryTexture(ok, nullptr, nullptr, &kw, &kh);
+        const SDL_Rect at{button.x + (button.w - kw) / 2, button.y + (button.h - kh) / 2, kw, kh};
+        SDL_RenderCopy(r, ok, nullptr, &at);
+        SDL_DestroyTexture(ok);
+      }
+      return SDL_Rect{0, 0, ow, oh};
+    };
+    const double shotAt = Now() + o.screenshotAfter;
+    for (bool open = true; open;) {
+      const SDL_Rect whole = draw();
+      if (o.screenshot && Now() >= shotAt) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, whole.w, whole.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        std::string failed = "cannot read the window";
+        if (s && SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0)
+          failed = SavePng(s, *o.screenshot, o.force);
+        if (!failed.empty()) std::cerr << "escape-room: cannot write the screenshot " << *o.screenshot << ": " << failed << "\n";
+        if (s) SDL_FreeSurface(s);
+        break;
+      }
+      SDL_RenderPresent(r);
+      SDL_Event ev;
+      // Woken at least every 100 ms for a closing signal; redrawn after anything.
+      if (!SDL_WaitEventTimeout(&ev, 100)) ev.type = SDL_FIRSTEVENT;
+      do {
+        if (ev.type == SDL_QUIT || ev.type == SDL_KEYDOWN || ev.type == SDL_MOUSEBUTTONUP || ev.type == SDL_FINGERUP ||
+            (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE))
+          open = false;
+      } while (SDL_PollEvent(&ev));
+      if (engine::CloseSignal()) open = false;
+    }
+  }
+  if (ttf) TTF_Quit();
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(window);
+  return true;
+}
+
 // Wakes the loop when a closing signal comes: the handler itself may only
 // write to a pipe, this thread turns that into an event.
 void WatchCloseSignals() {
@@ -139,15 +229,19 @@ int DesktopApp::Init() {
                                                options_.script ? 0 : 1);
   if (session_->refused()) {
     // Standard error has the message already.
-    if (PersonWatching()) {
+    // A screenshot is of the game's own window: the system's dialog is not in it.
+    if (PersonWatching() || options_.screenshot) {
       std::string text = session_->opened();
       if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      const std::string title = options_.settings.Get("name", "Escape Room");
       // Through the display's own driver: without it SDL tries helper programs first.
       if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
       const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-      if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, options_.settings.Get("name", "Escape Room").c_str(),
-                                   text.c_str(), nullptr) != 0)
-        std::cerr << "escape-room: cannot show a dialog: " << SDL_GetError() << "\n";
+      const bool shown = !options_.screenshot &&
+                         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+      const std::string why = SDL_GetError();
+      if (!shown && !(video && RefuseInOwnWindow(title, text, options_)))
+        std::cerr << "escape-room: cannot show a dialog: " << (video ? SDL_GetError() : why.c_str()) << "\n";
       if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     return 2;

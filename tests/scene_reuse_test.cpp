@@ -1,0 +1,210 @@
+// Two shortcuts that must not show: a frame in which only animations moved
+// places just what moved, and a scene loaded again sets back the objects of
+// its last instance instead of making them anew. Each is compared with the
+// long way, field by field.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Scripts/Controllers.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/SceneLoader.h"
+#include "tests/support/Probe.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Placement(const engine::Scene& s) {
+  std::ostringstream out;
+  for (const engine::Placed& p : s.Shown()) {
+    const engine::Affine& m = p.node->world;
+    out << p.node->Path() << " by " << p.clipBy << " clip " << p.clip.left << " " << p.clip.bottom << " "
+        << p.clip.right << " " << p.clip.top << " world " << m.a << " " << m.b << " " << m.c << " " << m.d << " "
+        << m.e << " " << m.f << " alpha " << p.node->worldAlpha << "\n";
+  }
+  for (const engine::Node* n : s.Playing()) out << "playing " << n->Path() << "\n";
+  return out.str();
+}
+
+// Moving, turning, scaling and fading parents under masks, one animation
+// moving another object, one that stops and one of events only.
+const char* kMovingScene = R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - name: window
+      size: [400, 300]
+      mask: true
+      anim:
+        length: 1
+        loop: true
+        tracks:
+          - { prop: rotation, keys: [[0, 0], [1, 360]] }
+          - { target: /window/arm/hand, prop: alpha, keys: [[0, 1], [1, 0.2]] }
+      children:
+        - name: arm
+          pos: [50, 0]
+          size: [200, 100]
+          mask: true
+          anim: { length: 0.4, tracks: [ { prop: x, keys: [[0, 50], [0.4, 150, inout]] }, { prop: scale, keys: [[0, 1], [0.4, 2]] } ] }
+          children:
+            - name: hand
+              pos: [90, 0]
+              size: [60, 60]
+              children:
+                - { name: finger, pos: [30, 10], size: [20, 5], tap: [Probe.A] }
+            - { name: hidden, active: false, size: [5, 5] }
+        - name: still
+          pos: [-100, 0]
+          size: [10, 10]
+    - name: ticker
+      anim: { length: 0.5, loop: true, events: [ { at: 0.25, do: [Probe.A] } ] }
+)";
+
+struct SceneReuse : ::testing::Test {
+  void SetUp() override {
+    engine::ClassRegistry::Instance().Add(Probe::Info());
+    engine::ClassRegistry::Instance().Add(ControllerClasses());
+  }
+};
+
+TEST_F(SceneReuse, WhatOnlyMovedIsPlacedAsAWholeWalkPlacesIt) {
+  testing_support::TestGame game;
+  game.Load(kMovingScene);
+  const engine::Scene& s = *game.engine->scene();
+  game.Frames(1);  // the walk after the load, then the first poses
+  for (int frame = 1; frame < 45; ++frame) {
+    const std::uint64_t walks = s.walks();
+    game.Frames(1);
+    EXPECT_EQ(s.walks(), walks + 1) << "frame " << frame;  // every frame here moves something
+    const std::string moved = Placement(s);
+    s.Changed();
+    EXPECT_EQ(Placement(s), moved) << "frame " << frame;
+  }
+  // The arm stopped at 0.4 s and left the playing list; the window and the ticker loop on.
+  EXPECT_EQ(s.Playing().size(), 2u);
+}
+
+// Everything an object is, as text: its values, what its taps and events
+// do, whom they name, its animation's state, where it was placed.
+std::string Everything(const engine::Scene& s) {
+  std::ostringstream out;
+  auto colour = [&](const engine::Color& c) { out << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << " "; };
+  auto actions = [&](const std::vector<engine::Action>& list) {
+    for (const engine::Action& a : list) {
+      out << " [" << int(a.kind) << " " << (a.target ? a.target->Label() : "-") << " "
+          << (a.handler ? a.handler->name : "-") << " " << (a.node ? a.node->Path() : "-") << " "
+          << (a.sounds ? "sounds" : "-") << " " << a.clip << "]";
+    }
+  };
+  s.ForEach([&](const engine::Node& n) {
+    const engine::Drawable& d = n.drawable;
+    out << n.Path() << " " << n.name << " " << (n.parent ? n.parent->Path() : "-") << " " << n.active << " "
+        << n.position.x << " " << n.position.y << " " << n.position.z << " " << n.size.x << " " << n.size.y << " "
+        << n.pivot.x << " " << n.pivot.y << " " << n.hasSize << " " << n.scaleX << " " << n.scaleY << " " << n.alpha
+        << " " << n.rotation << " " << int(d.shape) << " ";
+    colour(d.fill);
+    colour(d.stroke);
+    out << d.strokeWidth << " " << d.radius << " " << d.points.size() << " " << d.text << "|" << d.fontSize << " ";
+    colour(d.textColor);
+    out << int(d.align) << int(d.valign) << d.wrap << d.bold << " " << d.image << " " << n.mask << n.cover
+        << n.screenCover << n.isControl << n.back << n.menu << " " << (n.shownIfVar ? n.shownIfVar->name : "-") << "="
+        << n.shownIfValue << " " << (n.shownWhileVar ? n.shownWhileVar->name : "-") << "=" << n.shownWhileValue << " "
+        << n.world.a << " " << n.world.e << " " << n.worldAlpha << " " << n.placedIn << " " << n.placedAt << " "
+        << n.file << ":" << n.line << " children " << n.children.size() << " tap";
+    actions(n.tap);
+    out << " controllers";
+    for (const engine::ControllerHost* h : n.controllers) out << " " << h->Label() << "#" << h->order;
+    if (const engine::Animation* a = n.animation.get()) {
+      out << " anim " << a->length << a->loop << " " << a->time << a->fresh << a->finished << a->generation;
+      for (const engine::Track& t : a->tracks) {
+        out << " track " << (t.target ? t.target->Path() : "-") << " " << int(t.prop);
+        for (const engine::Key& k : t.keys) out << " " << k.time << ":" << k.value << ":" << int(k.ease);
+      }
+      for (const engine::AnimEvent& e : a->events) {
+        out << " event " << e.time;
+        actions(e.actions);
+      }
+    }
+    out << "\n";
+  });
+  return out.str();
+}
+
+// What playing could have done to every object.
+void Scramble(engine::Scene& s) {
+  s.ForEach([](engine::Node& n) {
+    n.active = !n.active;
+    n.position.x += 7;
+    n.scaleY = 3;
+    n.alpha = 0.5f;
+    n.rotation = 33;
+    n.drawable.text = "played";
+    n.drawable.image.clear();
+    n.drawable.fill = {1, 2, 3, 4};
+    n.world.e = 99;
+    n.placedIn = 12345;
+    n.tap.clear();
+    if (n.animation) {
+      n.animation->time = 0.3f;
+      n.animation->finished = true;
+      n.animation->generation = 9;
+      for (auto& t : n.animation->tracks) t.target = nullptr;
+    }
+  });
+}
+
+engine::LoadOptions Options(const std::string& content) {
+  engine::LoadOptions o;
+  o.contentDir = content;
+  o.catalogue = content + "/sounds/sounds.yaml";
+  return o;
+}
+
+TEST_F(SceneReuse, AShippedSceneLoadedAgainIsTheSceneMadeAnew) {
+  const std::string content = ESCAPE_CONTENT_DIR;
+  for (const std::string name : {"Maine01", "Opening", "Ending"}) {
+    const std::string path = content + "/scenes/" + name + ".yaml";
+    engine::ForgetParsedFiles();
+    engine::LoadResult first = engine::LoadSceneFile(path, Options(content));
+    ASSERT_TRUE(first.scene) << name << ": " << testing::PrintToString(first.errors);
+    const std::string anew = Everything(*first.scene);
+    const engine::Node* objects = first.scene->root.get();
+    Scramble(*first.scene);
+    first.scene.reset();
+    engine::LoadResult again = engine::LoadSceneFile(path, Options(content));
+    ASSERT_TRUE(again.scene) << name;
+    EXPECT_EQ(again.scene->root.get(), objects) << name << ": the objects were made anew";
+    EXPECT_EQ(Everything(*again.scene), anew) << name;
+  }
+}
+
+TEST_F(SceneReuse, AnEditedFileIsReadAgainNotSetBackFromItsLastInstance) {
+  const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  const std::string path = (dir / "scenes" / "T.yaml").string();
+  std::ofstream(path) << "scene: T\nroot:\n  children:\n    - { name: a, pos: [1, 2] }\n";
+  engine::LoadOptions options;
+  engine::LoadResult first = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(first.scene);
+  first.scene.reset();
+  // Another size, so that the file is seen to change within the same second.
+  std::ofstream(path) << "scene: T\nroot:\n  children:\n    - { name: a, pos: [1, 2] }\n    - { name: bb, pos: [3, 4] }\n";
+  engine::LoadResult again = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(again.scene) << testing::PrintToString(again.errors);
+  ASSERT_NE(again.scene->Find("/bb"), nullptr);
+  EXPECT_EQ(again.scene->Find("/bb")->position.x, 3);
+  EXPECT_EQ(again.scene->root->children.size(), 2u);
+  fs::remove_all(dir);
+}
+
+}  // namespace
