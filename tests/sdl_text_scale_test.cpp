@@ -3,6 +3,7 @@
 // kept value, and a --set on the command line wins over it.
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,9 +12,12 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/core/DrawList.h"
 #include "platform/core/Settings.h"
 #include "platform/sdl/Audio.h"
 #include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/Fonts.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -164,6 +168,29 @@ TEST(DesktopPrefsTextScale, OnlyTheThreeSizesAreRead) {
     EXPECT_FLOAT_EQ(p.volume, 0.4f);
   }
   fs::remove(path);
+}
+
+// The walkthrough's lints see the row at one name; each of the three fits at its own size.
+TEST(MenuTextSizeRow, EveryNameFitsTheRowsLabel) {
+  if (TTF_WasInit() == 0) ASSERT_EQ(TTF_Init(), 0);
+  sdl::Fonts fonts;
+  std::string error;
+  ASSERT_TRUE(fonts.Find(&error)) << error;
+  testing_support::ResetRegistry();
+  testing_support::TestGame game;
+  game.LoadShipped("Maine01");
+  const engine::Node& label = game.Node("/menu/panel/card/text_size/label");
+  for (float scale : engine::kTextScales) {
+    game.engine->SetTextScale(scale);
+    const engine::Drawable& d = label.drawable;
+    SCOPED_TRACE(d.text);
+    TTF_Font* font = fonts.Get(static_cast<int>(d.fontSize), d.bold);
+    ASSERT_NE(font, nullptr);
+    int w = 0, h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(font, d.text.c_str(), &w, &h), 0);
+    EXPECT_LE(w, label.size.x);
+    EXPECT_LE(h, label.size.y);
+  }
 }
 
 }  // namespace
