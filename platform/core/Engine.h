@@ -133,6 +133,8 @@ class Engine {
   void RunPosted();
   // The desktop Back key: the topmost shown, uncovered back control, else the `menu:` control.
   void PressBack();
+  // Writes into the marked texts what their marks stand for now.
+  void FillMarks();
 
   Settings settings_;
   Host& host_;
@@ -141,11 +143,9 @@ class Engine {
   std::string contentDir_;
   RuntimePlatform platform_ = RuntimePlatform::Desktop;
   std::unique_ptr<Scene> scene_;
-  // Fills the marks of the scene's marked texts with what they stand for now.
-  void FillMarks();
-
   // The scene's texts with a mark ("{saved}", "{text_scale}"), with the text
-  // as written, and what the save state's say now (0 saved, 1 not, -1 not yet filled).
+  // as written, and what the save state's marks say now (0 saved, 1 not, -1
+  // not yet filled).
   std::vector<std::pair<Node*, std::string>> markedTexts_;
   int saveShown_ = -1;
   float textScale_ = 1;
