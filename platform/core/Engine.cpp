@@ -1,13 +1,15 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
-#include <string_view>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/core/Content.h"
 #include "platform/core/ContentPack.h"
+#include "platform/core/DrawList.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/SettingsCheck.h"
 
 namespace engine {
 
@@ -66,6 +68,24 @@ float Track::Sample(float t) const {
 namespace {
 // Where a text says whether progress is saved.
 constexpr std::string_view kSavedMark = "{saved}";
+// Where a text names the text size, and its names, one for each of kTextScales.
+constexpr std::string_view kTextScaleMark = "{text_scale}";
+constexpr std::string_view kTextScaleNames[] = {"normal", "large", "largest"};
+static_assert(std::size(kTextScaleNames) == std::size(kTextScales));
+
+// 1, 1.25, 1.5, then 1 again.
+float NextTextScale(float scale) {
+  const auto* at = std::find(std::begin(kTextScales), std::end(kTextScales), scale);
+  return at == std::end(kTextScales) || at + 1 == std::end(kTextScales) ? kTextScales[0] : at[1];
+}
+
+bool Marked(const std::string& text) {
+  return text.find(kSavedMark) != std::string::npos || text.find(kTextScaleMark) != std::string::npos;
+}
+
+void Fill(std::string& text, std::string_view mark, std::string_view says) {
+  for (std::size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += says.size()) text.replace(at, mark.size(), says);
+}
 }  // namespace
 
 Engine::Engine(Settings settings, Host& host)
@@ -73,6 +93,7 @@ Engine::Engine(Settings settings, Host& host)
   contentDir_ = settings_.Get("content", "content");
   platform_ = settings_.Get("platform", "desktop") == "android" ? RuntimePlatform::Android : RuntimePlatform::Desktop;
   UseContentPack(settings_.GetBool("content_pack", true));
+  textScale_ = ParseTextScale(settings_.Get("text_scale", "1")).value_or(1);
 }
 
 Engine::~Engine() {
@@ -123,10 +144,10 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
   delayed_.clear();
   pendingScene_.reset();
   scene_ = std::move(scene);
-  saveTexts_.clear();
+  markedTexts_.clear();
   saveShown_ = -1;
   scene_->ForEach([&](Node& n) {
-    if (n.drawable.text.find(kSavedMark) != std::string::npos) saveTexts_.emplace_back(&n, n.drawable.text);
+    if (Marked(n.drawable.text)) markedTexts_.emplace_back(&n, n.drawable.text);
   });
   ShowSaveState();
   observer_.OnSceneStart(scene_->name);
@@ -206,14 +227,27 @@ void Engine::Frame(const FrameInput& input, float dt) {
 }
 
 void Engine::ShowSaveState() {
-  if (!scene_) saveTexts_.clear();
+  if (!scene_) markedTexts_.clear();
   const int shown = prefs_.Saving() ? 0 : 1;
-  if (saveTexts_.empty() || shown == saveShown_) return;
+  if (markedTexts_.empty() || shown == saveShown_) return;
   saveShown_ = shown;
-  const std::string says = shown == 0 ? "Your progress is saved." : "Your progress could not be saved.";
-  for (auto& [node, written] : saveTexts_) {
+  FillMarks();
+}
+
+void Engine::SetTextScale(float scale) {
+  if (scale == textScale_) return;
+  textScale_ = scale;
+  if (scene_ && !markedTexts_.empty()) FillMarks();
+}
+
+void Engine::FillMarks() {
+  const std::string_view saved = saveShown_ == 0 ? "Your progress is saved." : "Your progress could not be saved.";
+  const auto at = std::find(std::begin(kTextScales), std::end(kTextScales), textScale_) - std::begin(kTextScales);
+  const std::string_view size = kTextScaleNames[at < std::ssize(kTextScales) ? at : 0];
+  for (auto& [node, written] : markedTexts_) {
     std::string text = written;
-    for (std::size_t at; (at = text.find(kSavedMark)) != std::string::npos;) text.replace(at, kSavedMark.size(), says);
+    Fill(text, kSavedMark, saved);
+    Fill(text, kTextScaleMark, size);
     node->drawable.text = std::move(text);
   }
   scene_->Changed();
@@ -234,6 +268,7 @@ void Engine::RunActions(const std::vector<Action>& actions) {
       case Action::Kind::Show: SetActive(*a.node, true); break;
       case Action::Kind::Hide: SetActive(*a.node, false); break;
       case Action::Kind::Play: a.sounds->Play(a.clip); break;
+      case Action::Kind::NextTextScale: SetTextScale(NextTextScale(textScale_)); break;
     }
   }
 }
@@ -353,7 +388,7 @@ void Engine::ProcessRequests() {
   if (quit_ && scene_) {
     observer_.OnQuit();
     delayed_.clear();
-    saveTexts_.clear();
+    markedTexts_.clear();
     scene_.reset();
   }
 }

@@ -117,6 +117,11 @@ class Engine {
   // store says now; the engine does it at each scene start and frame, a
   // front end after a flush of its own.
   void ShowSaveState();
+  // How much larger every text is drawn, one of kTextScales: the text_scale
+  // setting at first, then what a `text_scale: next` action chose. A front
+  // end draws at it; "{text_scale}" in a text names it.
+  float textScale() const { return textScale_; }
+  void SetTextScale(float scale);
 
  private:
   std::vector<std::string> Start(std::unique_ptr<Scene> scene, std::vector<std::string> errors);
@@ -128,6 +133,8 @@ class Engine {
   void RunPosted();
   // The desktop Back key: the topmost shown, uncovered back control, else the `menu:` control.
   void PressBack();
+  // Writes into the marked texts what their marks stand for now.
+  void FillMarks();
 
   Settings settings_;
   Host& host_;
@@ -136,10 +143,12 @@ class Engine {
   std::string contentDir_;
   RuntimePlatform platform_ = RuntimePlatform::Desktop;
   std::unique_ptr<Scene> scene_;
-  // The scene's texts that tell the save state, with the text as written,
-  // and what they say now (0 saved, 1 not, -1 not yet filled).
-  std::vector<std::pair<Node*, std::string>> saveTexts_;
+  // The scene's texts with a mark ("{saved}", "{text_scale}"), with the text
+  // as written, and what the save state's marks say now (0 saved, 1 not, -1
+  // not yet filled).
+  std::vector<std::pair<Node*, std::string>> markedTexts_;
   int saveShown_ = -1;
+  float textScale_ = 1;
   std::vector<DelayedCall> delayed_;
   std::optional<std::string> pendingScene_;
   std::vector<std::string> fatal_;

@@ -181,6 +181,7 @@ void Instance::ResolveActions(const ActionsSpec& p) {
     bool ok = false;
     if (s.kind == Action::Kind::Play) ok = ResolvePlay(s, owner, a);
     else if (s.kind == Action::Kind::Call) ok = ResolveCall(s, a);
+    else if (s.kind == Action::Kind::NextTextScale) ok = true;
     else ok = (a.node = FindPath(s.path, s.at, "")) != nullptr;
     if (ok) dest.push_back(a);
   }

@@ -64,7 +64,7 @@ struct ControllerHost;
 
 // One step of a tap control or an animation event.
 struct Action {
-  enum class Kind { Call, Show, Hide, Play };
+  enum class Kind { Call, Show, Hide, Play, NextTextScale };
   Kind kind = Kind::Call;
   ControllerHost* target = nullptr;  // Call
   const HandlerInfo* handler = nullptr;

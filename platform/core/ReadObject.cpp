@@ -289,7 +289,7 @@ void SceneReader::ParseActions(const Value& list, const Node& owner, int event, 
     Error({file, Line(list)}, "expected a list of actions");
     return;
   }
-  static const char* kForms = "expected an action Class.Handler[@PATH], show: PATH, hide: PATH or play: CLIP";
+  static const char* kForms = "expected an action Class.Handler[@PATH], show: PATH, hide: PATH, play: CLIP or text_scale: next";
   for (auto& a : list.items) {
     ActionSpec s;
     s.at = {file, Line(a)};
@@ -320,6 +320,12 @@ void SceneReader::ParseActions(const Value& list, const Node& owner, int event, 
         continue;
       }
       s.clip = *n;
+    } else if (a.IsMap() && a.size() == 1 && a.keys[0].IsScalar() && a.keys[0].text == "text_scale") {
+      s.kind = Action::Kind::NextTextScale;
+      if (!a.items[0].IsScalar() || a.items[0].text != "next") {
+        Error(s.at, "text_scale: takes next (the next text size)");
+        continue;
+      }
     } else {
       Error(s.at, kForms);
       continue;

@@ -1,6 +1,7 @@
 #include "platform/sdl/Audio.h"
 
 #include "platform/Numbers.h"
+#include "platform/core/DrawList.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/prefs/FilePrefsStore.h"
 
@@ -29,7 +30,7 @@ constexpr std::int32_t kMoreChannels = 16;
 
 // The sound settings file's first line: a file without it is not ours.
 constexpr std::string_view kHeader = "# escape-room sound settings";
-// The game writes three short lines; anything much larger is not ours.
+// The game writes four short lines; anything much larger is not ours.
 constexpr std::size_t kMaxSettingsFile = 4096;
 constexpr const char* kLeftAlone = "; it is left alone and the sound settings are kept for this session only";
 
@@ -273,6 +274,10 @@ DesktopPrefs DesktopPrefs::Load(const std::string& path) {
   if (auto v = values.find("volume"); v != values.end() && v->second >= 0 && v->second <= 100)
     p.volume = static_cast<float>(v->second) / 100.0f;
   if (auto m = values.find("muted"); m != values.end() && (m->second == 0 || m->second == 1)) p.muted = m->second == 1;
+  // Kept as a percent: 100, 125 or 150.
+  if (auto t = values.find("text_scale"); t != values.end())
+    for (float scale : engine::kTextScales)
+      if (t->second == std::lround(scale * 100)) p.textScale = scale;
   return p;
 }
 
@@ -281,6 +286,7 @@ std::string DesktopPrefs::Save(const std::string& path) const {
   if (!found.leftAlone.empty()) return found.leftAlone + kLeftAlone;
   std::string text(kHeader);
   text += "\nmuted=" + std::to_string(muted ? 1 : 0);
+  if (textScale) text += "\ntext_scale=" + std::to_string(std::lround(*textScale * 100));
   text += "\nvolume=" + std::to_string(std::lround(std::clamp(volume, 0.0f, 1.0f) * 100.0f)) + "\n";
   // A link to the file stays a link: the file is what gets replaced.
   std::string target = path;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,14 +59,15 @@ class Audio {
   bool muted_ = false;
 };
 
-// The desktop's own remembered settings (volume, mute), in a small file next
-// to the game's store: the store's `key=value` lines under a header line of
-// their own, replaced atomically. Anything else found there (not a regular
-// file, too large, no header) is someone else's: it is neither read nor
-// replaced, and the settings live for the session only.
+// The desktop's own remembered settings (volume, mute, text size), in a
+// small file next to the game's store: the store's `key=value` lines under a
+// header line of their own, replaced atomically. Anything else found there
+// (not a regular file, too large, no header) is someone else's: it is
+// neither read nor replaced, and the settings live for the session only.
 struct DesktopPrefs {
   float volume = 0.8f;
   bool muted = false;
+  std::optional<float> textScale;  // one of engine::kTextScales; none: not kept
   bool loaded = false;  // the file existed and was read
   std::string problem;  // why a file that is there was left alone; empty when it was not
 

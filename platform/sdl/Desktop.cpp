@@ -257,8 +257,9 @@ int DesktopApp::Init() {
   fonts_ = std::make_unique<Fonts>();
   if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, options_.settings.Get("content", "content"));
-  renderer_->SetTextScale(engine::ParseTextScale(options_.settings.Get("text_scale", "1")).value_or(1));
   OpenSound();
+  textScale_ = engine()->textScale();
+  renderer_->SetTextScale(textScale_);
   // An advertising event posted from another thread wakes the idle loop.
   session_->SetWake([] {
     SDL_Event wake{};
@@ -341,6 +342,7 @@ void DesktopApp::OpenSound() {
     };
     if (remembered.loaded && !given("volume")) volume = remembered.volume;
     if (remembered.loaded && !given("muted")) muted = remembered.muted;
+    if (remembered.textScale && !given("text_scale")) engine()->SetTextScale(*remembered.textScale);
   }
   audio_->SetVolume(volume);
   audio_->SetMuted(muted);
@@ -446,10 +448,15 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
 void DesktopApp::RememberSound() {
   notices_.SoundChanged(audio_->muted(), audio_->volume(), Now());
   dirty_ = true;
+  Remember();
+}
+
+void DesktopApp::Remember() {
   if (desktopPrefsPath_.empty()) return;
   DesktopPrefs p;
   p.volume = std::round(audio_->volume() * 100) / 100;
   p.muted = audio_->muted();
+  p.textScale = textScale_;
   if (std::string error = p.Save(desktopPrefsPath_); !error.empty())
     std::cerr << "escape-room: cannot remember the sound settings: " << error << "\n";
 }
@@ -501,10 +508,19 @@ void DesktopApp::Draw() {
 void DesktopApp::Render() {
   UpdateView();
   engine::Engine* e = engine();
+  if (e) FollowTextScale(*e);
   renderer_->Draw(e ? e->scene() : nullptr, view_);
   DrawAds(sdlRenderer_, *fonts_, view_, e ? session_->testAds() : nullptr);
   notices_.Draw(sdlRenderer_, *fonts_, view_, Now());
   SDL_RenderFlush(sdlRenderer_);
+}
+
+void DesktopApp::FollowTextScale(const engine::Engine& e) {
+  // A script's frames come here too, when they are drawn.
+  if (e.textScale() == textScale_) return;
+  textScale_ = e.textScale();
+  renderer_->SetTextScale(textScale_);
+  Remember();
 }
 
 void DesktopApp::Present() {

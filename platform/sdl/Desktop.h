@@ -13,8 +13,8 @@ struct DesktopOptions {
   // platform, volume (0..100), muted, window ("WxH" or "NN%" of the screen's
   // height), name (the window's title).
   engine::Settings settings;
-  // Settings given on the command line: they win over the volume and mute
-  // the desktop remembers from the last session.
+  // Settings given on the command line: they win over the volume, mute and
+  // text size the desktop remembers from the last session.
   std::vector<std::string> commandLineKeys;
   std::string prefsPath;              // the game's store
   bool freshPrefs = false;            // erase the store's progress first (under its lock)

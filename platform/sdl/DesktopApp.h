@@ -107,6 +107,10 @@ class DesktopApp : public engine::Observer {
 
   int RunScript();
   void RememberSound();
+  // Writes the remembered settings: the sound's and the text size.
+  void Remember();
+  // The renderer draws at the engine's text size; a change is remembered.
+  void FollowTextScale(const engine::Engine& e);
 
   DesktopOptions options_;
   SDL_Window* window_ = nullptr;
@@ -120,6 +124,7 @@ class DesktopApp : public engine::Observer {
   std::unique_ptr<engine::ScriptRunner> runner_;
   std::unique_ptr<Recorder> recorder_;
   std::string desktopPrefsPath_;
+  float textScale_ = 1;  // what the renderer draws at: the engine's, followed each frame
   Notices notices_;
   View view_;
   std::deque<Queued> queue_;
