@@ -299,8 +299,10 @@ def main():
         shots, tile = rows, f"{1 + len(VISIONS)}x"
     if shots and shutil.which("montage"):
         sheet = os.path.join(out, "sheet.png")
+        # ImageMagick's default label font (Helvetica) is not on a plain Debian machine.
+        font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"  # fonts-dejavu-core, which the game needs too
         subprocess.run(["montage", "-label", "%t", *shots, "-tile", tile, "-geometry", "180x320+4+4",
-                        "-pointsize", "14", sheet], check=False)
+                        *(["-font", font] if os.path.exists(font) else []), "-pointsize", "14", sheet], check=False)
         print("sheet:", sheet)
     if args.docs:
         for n, doc in DOCS.items():
