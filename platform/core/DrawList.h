@@ -84,6 +84,8 @@ class DrawList {
 
  private:
   void Add(const Node& n, int clip);
+  // The focus ring and the reveal's outlines and dots (Scene::marks()), last.
+  void AddMarks(const Scene& scene);
 
   const Scene* scene_ = nullptr;
   std::uint64_t version_ = 0;

@@ -97,6 +97,20 @@ class Scene {
   // The topmost reachable control that calls CLS.HANDLER; nullptr when none.
   Node* Reachable(std::string_view cls, std::string_view handler) const;
 
+  // What the keyboard's focus and the hotspot reveal mark (platform/core/Focus.h):
+  // drawn over everything, changed only through SetMarks.
+  struct Marks {
+    const Node* focus = nullptr;
+    std::vector<const Node*> revealed;
+    bool operator==(const Marks&) const = default;
+  };
+  const Marks& marks() const { return marks_; }
+  void SetMarks(Marks m) {
+    if (m == marks_) return;
+    marks_ = std::move(m);
+    Changed();
+  }
+
   // Every node in tree order (drawing order).
   template <class F>
   void ForEach(F&& f) const { if (root) Walk(*root, f); }
@@ -114,6 +128,7 @@ class Scene {
   mutable std::uint64_t version_ = 0;
   mutable std::vector<Placed> shown_;
   mutable std::vector<Node*> playing_;
+  Marks marks_;
 };
 
 // The node's own rectangle in its own units, around its pivot point.
