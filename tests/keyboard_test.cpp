@@ -179,7 +179,7 @@ TEST(Focus, EscapeIsTheBackKeyAndANewSceneStartsUnfocused) {
   EXPECT_EQ(e.focus().Current(*e.scene()), nullptr);
 }
 
-TEST(Reveal, ARevealControlOrHOutlinesEveryReachableControlForTwoSeconds) {
+TEST(Reveal, ARevealControlOrHOutlinesEveryReachableControlForTwoSecondsOrUntilPressedAgain) {
   TestGame game;
   game.Load(R"(
 scene: T
@@ -217,6 +217,9 @@ root:
   h.keys = {engine::KeyName::Reveal};
   e.Frame(h, engine::kFrameStep);
   EXPECT_EQ(e.scene()->marks().revealed.size(), 3u) << "the H key";
+  e.Frame(h, engine::kFrameStep);
+  EXPECT_TRUE(e.scene()->marks().revealed.empty()) << "pressed again while they show, the outlines go";
+  EXPECT_FALSE(e.Busy());
 }
 
 // The shipped game: the walkthrough's every state.

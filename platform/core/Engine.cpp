@@ -232,7 +232,7 @@ void Engine::DeliverTap(Vec2 screen) {
 }
 
 void Engine::Reveal() {
-  focus_.Reveal(time_);
+  focus_.ToggleReveal(time_);
   if (scene_) focus_.Mark(*scene_, time_);
 }
 

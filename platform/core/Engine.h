@@ -94,7 +94,7 @@ class Engine {
   // Space tap the focused control at its centre, H starts the reveal,
   // Escape is Back.
   void PressKey(KeyName key);
-  // Outlines every reachable control for kRevealSeconds.
+  // Outlines every reachable control for kRevealSeconds; while they show, takes them away.
   void Reveal();
   const Focus& focus() const { return focus_; }
 

@@ -50,7 +50,8 @@ class Focus {
   // A new scene: nothing is focused or revealed.
   void Clear() { *this = Focus{}; }
 
-  void Reveal(double now) { revealUntil_ = now + kRevealSeconds; }
+  // Starts the reveal; while it lasts, ends it (a tap always answers).
+  void ToggleReveal(double now) { revealUntil_ = Revealing(now) ? -1 : now + kRevealSeconds; }
   bool Revealing(double now) const { return now < revealUntil_; }
 
   // Puts the focus ring and, while the reveal lasts, every control of the
