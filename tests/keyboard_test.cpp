@@ -20,6 +20,7 @@
 #include "platform/core/Focus.h"
 #include "platform/headless/ScriptRunner.h"
 #include "tests/support/Player.h"
+#include "tests/support/Probe.h"
 #include "tests/support/Replay.h"
 #include "tests/support/TestSupport.h"
 
@@ -242,6 +243,40 @@ TEST(Labels, EveryReachableControlHasANameThroughTheWalkthrough) {
   for (const auto& [where, when] : unnamed)
     ADD_FAILURE() << when << ": " << where << " has no name: give it a text or a 'label:'";
   std::filesystem::remove(prefs);
+}
+
+TEST(Runner, ControlsPrintsNamesInReadingOrderAndKeyPlays) {
+  engine::ClassRegistry::Instance().Add(Probe::Info());
+  Probe::calls.clear();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("escape-runner-keys-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "T.yaml") << R"(
+scene: T
+root:
+  controllers: [{ class: Probe }]
+  children:
+    - { name: lower, pos: [0, -200], size: [200, 100], label: "Magnifier", tap: [Probe.B] }
+    - name: upper
+      pos: [0, 200]
+      size: [200, 100]
+      tap: [Probe.A]
+      children: [{ name: t, size: [200, 100], draw: { shape: text, text: "Start" } }]
+)";
+  engine::Settings settings;
+  settings.Set("content", dir.string());
+  std::ostringstream out;
+  engine::ScriptRunner runner(settings, (dir / "prefs.txt").string(), out);
+  std::istringstream script("scene T\ncontrols\nkey shift+tab\nkey enter\nkey tab\nkey space\nkey up\n");
+  EXPECT_EQ(runner.Run(script), 2);
+  EXPECT_EQ(out.str(),
+            "scene: T\ncontrol: /upper \"Start\"\ncontrol: /lower \"Magnifier\"\n"
+            "script:7: error: usage: key tab|shift+tab|enter|space|escape|h\n");
+  std::vector<std::string> taps;
+  for (const std::string& c : Probe::calls)
+    if (c == "A" || c == "B") taps.push_back(c);
+  EXPECT_EQ(taps, (std::vector<std::string>{"B", "A"})) << "Shift+Tab from nothing is the last control; Tab goes round";
+  std::filesystem::remove_all(dir);
 }
 
 engine::Settings Shipped() {
