@@ -196,14 +196,17 @@ root:
   game.Tap("/hint");
   EXPECT_EQ(e.scene()->marks().revealed.size(), 3u);
   EXPECT_TRUE(e.Busy()) << "the outlines going is a change the window must draw";
-  // Every outline is a ring and a dot: two rectangles and an ellipse per control.
+  // Every outline is a ring and a dot: two rectangles and an ellipse per control, the dot on its top-left corner.
   engine::DrawList list;
   list.Update(e.scene());
   int rings = 0, dots = 0;
   for (const engine::DrawItem& item : list.items()) {
     if (item.node != e.scene()->Find("/b")) continue;
     rings += item.kind == engine::DrawItem::Kind::Rect && item.strokeWidth > 0;
-    dots += item.kind == engine::DrawItem::Kind::Ellipse;
+    if (item.kind != engine::DrawItem::Kind::Ellipse) continue;
+    ++dots;
+    EXPECT_EQ(item.local.Center().x, -100);
+    EXPECT_EQ(item.local.Center().y, 50);
   }
   EXPECT_EQ(rings, 2);
   EXPECT_EQ(dots, 1);

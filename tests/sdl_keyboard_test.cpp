@@ -111,12 +111,15 @@ TEST_F(SdlKeyboard, HDrawsAnOutlineAndADotOnEveryControl) {
   sdl::DesktopApp app(Options());
   ASSERT_EQ(app.Init(), 0);
   ASSERT_EQ(app.StartText(kTwoButtons), 0);
-  // The bottom button's centre (screen 360, 840) is grey until the reveal's dot covers it.
+  // The bottom button spans screen x 210..510, y 780..900: grey inside, black round it.
+  EXPECT_EQ(PixelAt(app, 216, 786), 0x808080u);
+  EXPECT_EQ(PixelAt(app, 210, 840), 0x808080u);
   EXPECT_EQ(PixelAt(app, 360, 840), 0x808080u);
   app.HandleEvent(Key(SDLK_h));
   app.RunFrame();
-  EXPECT_NE(PixelAt(app, 360, 840), 0x808080u) << "a dot in the middle";
+  EXPECT_NE(PixelAt(app, 216, 786), 0x808080u) << "a dot on its top-left corner";
   EXPECT_NE(PixelAt(app, 210, 840), 0x808080u) << "an outline on the edge";
+  EXPECT_EQ(PixelAt(app, 360, 840), 0x808080u) << "its middle, where a text would be, stays as it was";
   EXPECT_TRUE(Taps().empty()) << "the reveal taps nothing";
 }
 

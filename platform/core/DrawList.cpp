@@ -84,9 +84,10 @@ void DrawList::AddMarks(const Scene& scene) {
   for (const Node* n : scene.marks().revealed) {
     rect(*n, 3, kDark, 7);
     rect(*n, 1, kWhite, 3);
-    const Vec2 c = scene.WorldRect(*n).Center();
-    items_.push_back(DrawItem{DrawItem::Kind::Ellipse, n, Affine{}, {c.x - 14, c.y - 14, c.x + 14, c.y + 14}, -1, 1, kWhite,
-                              kDark, 5, 0, 0, 0, 0});
+    // The dot on the top-left corner, clear of the control's own text.
+    const Rect b = scene.WorldRect(*n);
+    items_.push_back(DrawItem{DrawItem::Kind::Ellipse, n, Affine{}, {b.left - 14, b.top - 14, b.left + 14, b.top + 14}, -1, 1,
+                              kWhite, kDark, 5, 0, 0, 0, 0});
   }
   if (const Node* n = scene.marks().focus) {
     rect(*n, 12, kDark, 10);
