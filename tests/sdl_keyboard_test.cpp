@@ -11,6 +11,7 @@
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/Recorder.h"
 #include "tests/support/Probe.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,20 @@ TEST_F(SdlKeyboard, HDrawsAnOutlineAndADotOnEveryControl) {
   EXPECT_NE(PixelAt(app, 210, 840), 0x808080u) << "an outline on the edge";
   EXPECT_EQ(PixelAt(app, 360, 840), 0x808080u) << "its middle, where a text would be, stays as it was";
   EXPECT_TRUE(Taps().empty()) << "the reveal taps nothing";
+}
+
+// A recording keeps the runner's frames: a Tab takes none there, so the
+// desktop's frame with it is an idle one.
+TEST(SdlKeyboardRecord, KeysAreRecordedAsTheRunnersKeyLines) {
+  sdl::Recorder r;
+  r.Begin("T", "desktop");
+  engine::FrameInput tab, enter, idle;
+  tab.keys = {engine::KeyName::ShiftTab};
+  enter.keys = {engine::KeyName::Enter};
+  for (const engine::FrameInput& in : {tab, enter, idle, idle}) r.Frame(in);
+  r.Finish();
+  const std::string text = r.Text();
+  EXPECT_NE(text.find("scene T\nkey shift+tab\nframes\nkey enter\nframes 2\n"), std::string::npos) << text;
 }
 
 }  // namespace
