@@ -74,9 +74,9 @@ bool DrawList::Update(const Scene* scene) {
 
 void DrawList::AddMarks(const Scene& scene) {
   // In canvas units over everything, unclipped; each item names the control it marks.
-  auto rect = [&](const Node& n, float grow, Color stroke, float width, DrawItem::Kind kind = DrawItem::Kind::Rect) {
+  auto rect = [&](const Node& n, float grow, Color stroke, float width) {
     const Rect b = scene.WorldRect(n);
-    items_.push_back(DrawItem{kind, &n, Affine{}, {b.left - grow, b.bottom - grow, b.right + grow, b.top + grow}, -1, 1,
+    items_.push_back(DrawItem{DrawItem::Kind::Rect, &n, Affine{}, {b.left - grow, b.bottom - grow, b.right + grow, b.top + grow}, -1, 1,
                               Color{0, 0, 0, 0}, stroke, width, 12, 0, 0, 0});
   };
   // Dark under light: seen on any background, and not by its colour alone.
