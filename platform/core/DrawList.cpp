@@ -68,7 +68,31 @@ bool DrawList::Update(const Scene* scene) {
     }
     if (n.worldAlpha > 0 && Draws(n)) Add(n, clip);
   }
+  AddMarks(*scene);
   return true;
+}
+
+void DrawList::AddMarks(const Scene& scene) {
+  // In canvas units over everything, unclipped; each item names the control it marks.
+  auto rect = [&](const Node& n, float grow, Color stroke, float width) {
+    const Rect b = scene.WorldRect(n);
+    items_.push_back(DrawItem{DrawItem::Kind::Rect, &n, Affine{}, {b.left - grow, b.bottom - grow, b.right + grow, b.top + grow}, -1, 1,
+                              Color{0, 0, 0, 0}, stroke, width, 12, 0, 0, 0});
+  };
+  // Dark under light: seen on any background, and not by its colour alone.
+  constexpr Color kDark{20, 18, 16, 255}, kLight{255, 214, 64, 255}, kWhite{255, 255, 255, 255};
+  for (const Node* n : scene.marks().revealed) {
+    rect(*n, 3, kDark, 7);
+    rect(*n, 1, kWhite, 3);
+    // The dot on the top-left corner, clear of the control's own text.
+    const Rect b = scene.WorldRect(*n);
+    items_.push_back(DrawItem{DrawItem::Kind::Ellipse, n, Affine{}, {b.left - 14, b.top - 14, b.left + 14, b.top + 14}, -1, 1,
+                              kWhite, kDark, 5, 0, 0, 0, 0});
+  }
+  if (const Node* n = scene.marks().focus) {
+    rect(*n, 12, kDark, 10);
+    rect(*n, 9, kLight, 5);
+  }
 }
 
 void DrawList::Add(const Node& n, int clip) {

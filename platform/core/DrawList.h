@@ -116,6 +116,8 @@ class DrawList {
 
  private:
   void Add(const Node& n, int clip);
+  // The focus ring and the reveal's outlines and dots (Scene::marks()), last.
+  void AddMarks(const Scene& scene);
 
   const Scene* scene_ = nullptr;
   float textScale_ = 1;

@@ -143,6 +143,7 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
   // Delayed calls belong to the scene they were made in.
   delayed_.clear();
   pendingScene_.reset();
+  focus_.Clear();
   scene_ = std::move(scene);
   markedTexts_.clear();
   saveShown_ = -1;
@@ -199,7 +200,8 @@ void Engine::SetActive(Node& node, bool active) {
 void Engine::Frame(const FrameInput& input, float dt) {
   ++frame_;
   if (input.pointer) pointer_ = *input.pointer;
-  back_ = input.back;
+  // Escape is the Back key, whichever way it comes.
+  back_ = input.back || std::find(input.keys.begin(), input.keys.end(), KeyName::Escape) != input.keys.end();
   // A playing video covers the game; Back skips it.
   if (back_ && host_.overlay.TakeBack()) back_ = false;
   if (scene_) {
@@ -210,6 +212,8 @@ void Engine::Frame(const FrameInput& input, float dt) {
       if (h.info->onFrame && scene_->IsShown(*h.node)) h.info->onFrame(*h.controller);
     }
     for (Vec2 tap : input.taps) DeliverTap(tap);
+    for (KeyName key : input.keys)
+      if (scene_ && key != KeyName::Escape) PressKey(key);
     if (back_ && platform_ == RuntimePlatform::Desktop && scene_) PressBack();
     if (scene_) AdvanceAnimations(dt);
   }
@@ -222,6 +226,7 @@ void Engine::Frame(const FrameInput& input, float dt) {
   ShowSaveState();
   // Last: whatever this frame did to a counter shows in the frame drawn now.
   if (scene_) Follow();
+  if (scene_) focus_.Mark(*scene_, time_);
   // The one walk of the frame: what the front end draws and the next frame starts from.
   if (scene_) scene_->Refresh();
 }
@@ -258,7 +263,33 @@ void Engine::DeliverTap(Vec2 screen) {
   if (host_.overlay.TakeTap(ScreenToCanvas(screen))) return;
   if (!scene_) return;
   Node* hit = scene_->HitTest(ScreenToCanvas(screen));
+  if (hit && hit->isControl && hit->reveal) Reveal();
   if (hit && hit->isControl) RunActions(hit->tap);
+}
+
+void Engine::Reveal() {
+  focus_.ToggleReveal(time_);
+  if (scene_) focus_.Mark(*scene_, time_);
+}
+
+void Engine::PressKey(KeyName key) {
+  if (!scene_) return;
+  switch (key) {
+    case KeyName::Tab:
+    case KeyName::ShiftTab: focus_.Move(*scene_, key == KeyName::Tab ? 1 : -1); break;
+    case KeyName::Enter:
+    case KeyName::Space:
+      // As a finger would: the pointer goes there too.
+      if (Node* focused = focus_.Current(*scene_))
+        if (auto at = TapPoint(*scene_, *focused)) DeliverTap(CanvasToScreen(*at));
+      break;
+    case KeyName::Escape:
+      // In a frame it is the Back key (a video takes it first).
+      if (platform_ == RuntimePlatform::Desktop) PressBack();
+      break;
+    case KeyName::Reveal: Reveal(); break;
+  }
+  if (scene_) focus_.Mark(*scene_, time_);
 }
 
 void Engine::RunActions(const std::vector<Action>& actions) {
@@ -370,6 +401,8 @@ bool Engine::Busy() const {
     std::lock_guard lock(postedMutex_);
     if (!posted_.empty()) return true;
   }
+  // The reveal's end is a change: the outlines go.
+  if (focus_.Revealing(time_)) return true;
   return scene_ && !scene_->Playing().empty();
 }
 

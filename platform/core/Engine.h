@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/core/Focus.h"
 #include "platform/core/Host.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
@@ -31,6 +32,7 @@ struct FrameInput {
   std::vector<Vec2> taps;        // screen pixels, origin top-left
   std::optional<Vec2> pointer;   // screen pixels, origin top-left
   bool back = false;             // the Back key went down
+  std::vector<KeyName> keys;     // keyboard play, in the order they went down (after the taps)
 };
 
 struct DelayedCall {
@@ -88,6 +90,14 @@ class Engine {
   // Delivers one tap at a screen point, as in step 3 of a frame.
   void DeliverTap(Vec2 screen);
 
+  // A key of keyboard play now: Tab and Shift+Tab move the focus, Enter and
+  // Space tap the focused control at its centre, H starts the reveal,
+  // Escape is Back.
+  void PressKey(KeyName key);
+  // Outlines every reachable control for kRevealSeconds; while they show, takes them away.
+  void Reveal();
+  const Focus& focus() const { return focus_; }
+
   // Carries out a requested scene load or quit now (the end of a frame).
   void ProcessRequests();
 
@@ -137,6 +147,7 @@ class Engine {
   void FillMarks();
 
   Settings settings_;
+  Focus focus_;
   Host& host_;
   Store& prefs_;
   Observer& observer_;

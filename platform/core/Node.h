@@ -138,6 +138,8 @@ struct NodeData {
   bool isControl = false;
   bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
   bool menu = false;  // what Escape presses when no back control is within reach
+  bool reveal = false;  // a tap outlines every reachable control for a while (the H key's)
+  std::string label;    // the control's name where it shows no text of its own
   std::vector<ControllerHost*> controllers;
   // `shown_if`: at scene start, after the creation handlers, the own flag
   // becomes whether this class-level counter holds this value.

@@ -121,6 +121,12 @@ const SceneReader::NodeKey SceneReader::kNodeKeys[] = {
     {"menu", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
        if (auto b = r.Bool(v, file)) n.menu = *b;
      }},
+    {"reveal", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto b = r.Bool(v, file)) n.reveal = *b;
+     }},
+    {"label", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
+       if (auto s = r.Scalar<std::string>(v, file, "a label")) n.label = std::move(*s);
+     }},
     {"shown_if", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
        if (auto t = r.Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\""))
          r.ParseShownIf(*t, n, {file, v.line});
@@ -167,6 +173,9 @@ bool SceneReader::FinishNode(const Value& y, Node& n, const NodeKeys& keys, cons
   }
   if (n.back && !keys.tap) Error({file, Line(y)}, "'back' marks a control; '" + n.name + "' has no 'tap'");
   if (n.menu && !keys.tap) Error({file, Line(y)}, "'menu' marks a control; '" + n.name + "' has no 'tap'");
+  // The reveal is the engine's own answer: such a control needs no actions.
+  if (n.reveal) n.isControl = true;
+  if (!n.label.empty() && !n.isControl) Error({file, Line(y)}, "'label' names a control; '" + n.name + "' has no 'tap'");
   // After every key: the two tests exclude each other in either order.
   if (keys.whileAt) ParseShownWhile(*keys.whileAt, n, file);
   if ((n.isControl || n.cover || n.mask) && !n.hasSize)

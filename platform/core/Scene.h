@@ -112,6 +112,20 @@ class Scene {
   // The topmost reachable control that calls CLS.HANDLER; nullptr when none.
   Node* Reachable(std::string_view cls, std::string_view handler) const;
 
+  // What the keyboard's focus and the hotspot reveal mark (platform/core/Focus.h):
+  // drawn over everything, changed only through SetMarks.
+  struct Marks {
+    const Node* focus = nullptr;
+    std::vector<const Node*> revealed;
+    bool operator==(const Marks&) const = default;
+  };
+  const Marks& marks() const { return marks_; }
+  void SetMarks(Marks m) {
+    if (m == marks_) return;
+    marks_ = std::move(m);
+    Changed();
+  }
+
   // Every node in tree order (drawing order).
   template <class F>
   void ForEach(F&& f) const { if (root) Walk(*root, f); }
@@ -135,6 +149,7 @@ class Scene {
   mutable std::vector<Node*> playing_;
   // The last screen cover the walk placed (drawn on top), asked every frame.
   mutable Node* topCover_ = nullptr;
+  Marks marks_;
 };
 
 // The node's own rectangle in its own units, around its pivot point.

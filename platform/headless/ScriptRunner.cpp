@@ -157,6 +157,8 @@ class ScriptLine {
   bool TapXY();
   bool Pointer();
   bool Back();
+  bool Key();
+  bool Controls();
   bool Ads();
   bool Press();
   bool Call();
@@ -246,6 +248,8 @@ const ScriptLine::Command ScriptLine::kCommands[] = {
     {"tapxy", 3, 3, "tapxy X Y", &ScriptLine::TapXY},
     {"pointer", 3, 3, "pointer X Y", &ScriptLine::Pointer},
     {"back", 1, 1, "back", &ScriptLine::Back},
+    {"key", 2, 2, "key tab|shift+tab|enter|space|escape|h", &ScriptLine::Key},
+    {"controls", 1, 1, "controls", &ScriptLine::Controls},
     {"ads", 2, 3, "ads fail init|load|show|banner | ads unsupported | ads ok | ads skip | ads click | ads finish",
      &ScriptLine::Ads},
     {"press", 2, 2, "press CLASS.HANDLER", &ScriptLine::Press},
@@ -307,6 +311,28 @@ bool ScriptLine::Back() {
   FrameInput in;
   in.back = true;
   r_.Frames(1, in);
+  return true;
+}
+
+bool ScriptLine::Key() {
+  const std::optional<KeyName> key = KeyNamed(w_[1]);
+  if (!key) throw ScriptError("usage: key tab|shift+tab|enter|space|escape|h");
+  // The focus moves at once, as the pointer does; the others are a frame's input, as a tap is.
+  if (*key == KeyName::Tab || *key == KeyName::ShiftTab) {
+    S();
+    E().PressKey(*key);
+    return true;
+  }
+  FrameInput in;
+  in.keys.push_back(*key);
+  r_.Frames(1, in);
+  // A key that tapped left the pointer where it tapped.
+  if (Engine* e = r_.engine()) r_.pointer_ = e->PointerScreen();
+  return true;
+}
+
+bool ScriptLine::Controls() {
+  for (const Node* n : ReadingOrder(S())) Out() << "control: " << n->Path() << " \"" << LabelOf(S(), *n) << "\"\n";
   return true;
 }
 

@@ -35,6 +35,18 @@ namespace sdl {
 
 namespace {
 
+// The keys of keyboard play other than Escape (the Back key).
+std::optional<engine::KeyName> KeyOf(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_TAB: return (key.mod & KMOD_SHIFT) ? engine::KeyName::ShiftTab : engine::KeyName::Tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return engine::KeyName::Enter;
+    case SDLK_SPACE: return engine::KeyName::Space;
+    case SDLK_h: return engine::KeyName::Reveal;
+    default: return std::nullopt;
+  }
+}
+
 // Thrown through the script runner when the window is closed mid-script.
 struct WindowClosed {};
 
@@ -410,7 +422,7 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
       {
         float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
         pointer_ = view_.ToScreen(x, y);
-        if (auto at = view_.TapToScreen(x, y); at && takesInput) queue_.push_back({false, *at});
+        if (auto at = view_.TapToScreen(x, y); at && takesInput) queue_.push_back({false, *at, {}});
       }
       break;
     case SDL_FINGERDOWN:
@@ -420,14 +432,16 @@ void DesktopApp::HandleEvent(const SDL_Event& ev) {
       float x = ev.tfinger.x * static_cast<float>(ww), y = ev.tfinger.y * static_cast<float>(wh);
       pointer_ = view_.ToScreen(x, y);
       if (ev.type == SDL_FINGERDOWN)
-        if (auto at = view_.TapToScreen(x, y); at && takesInput) queue_.push_back({false, *at});
+        if (auto at = view_.TapToScreen(x, y); at && takesInput) queue_.push_back({false, *at, {}});
       break;
     }
     case SDL_KEYDOWN: {
       if (ev.key.repeat) break;
       SDL_Keycode k = ev.key.keysym.sym;
       if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
-        if (takesInput) queue_.push_back({true, pointer_});
+        if (takesInput) queue_.push_back({true, pointer_, {}});
+      } else if (auto key = KeyOf(ev.key.keysym)) {
+        if (takesInput) queue_.push_back({false, pointer_, key});
       } else if (k == SDLK_m) {
         audio_->SetMuted(!audio_->muted());
         RememberSound();
@@ -480,6 +494,9 @@ void DesktopApp::RunFrame() {
     if (q.back) {
       in.back = true;
       in.pointer = pointer_;
+    } else if (q.key) {
+      in.keys.push_back(*q.key);
+      in.pointer = pointer_;
     } else {
       in.taps.push_back(q.at);
       in.pointer = q.at;
@@ -491,6 +508,8 @@ void DesktopApp::RunFrame() {
     if (settle_ > 0) --settle_;
   }
   session_->Frame(in, kStep);
+  // Enter taps where the focus is: the pointer is there now.
+  if (!in.keys.empty()) pointer_ = e->PointerScreen();
   if (recorder_) recorder_->Frame(in);
   dirty_ = true;
   if (!e->fatalErrors().empty()) {

@@ -90,6 +90,7 @@ class DesktopApp : public engine::Observer {
   struct Queued {
     bool back = false;
     engine::Vec2 at;
+    std::optional<engine::KeyName> key;  // keyboard play
   };
   // The parts of Init: 0, or the exit status to give up with.
   int OpenWindow();

@@ -39,6 +39,12 @@ void Recorder::Frame(const engine::FrameInput& in) {
   } else if (in.back) {
     FlushIdle();
     out_ << "back\n";
+  } else if (!in.keys.empty()) {
+    FlushIdle();
+    const engine::KeyName k = in.keys.front();
+    out_ << "key " << engine::KeyWord(k) << "\n";
+    // The runner moves the focus without a frame.
+    if (k == engine::KeyName::Tab || k == engine::KeyName::ShiftTab) ++idle_;
   } else {
     ++idle_;
   }

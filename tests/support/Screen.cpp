@@ -62,6 +62,11 @@ std::uint64_t ScreenFingerprint(const engine::Scene& scene) {
       f.Num(at.y);
     }
   }
+  // The focus ring and the reveal's outlines are drawn over it all.
+  const engine::Scene::Marks& marks = scene.marks();
+  for (const engine::Node* n : marks.revealed)
+    for (float v : {scene.WorldRect(*n).left, scene.WorldRect(*n).top}) f.Num(v);
+  if (marks.focus) f.Text(marks.focus->Path());
   return f.h;
 }
 
