@@ -226,6 +226,33 @@ root:
   EXPECT_FALSE(e.Busy());
 }
 
+// In the game the reveal is the open menu's corner: one tap closes the menu
+// and the outlines fall on the game's own controls.
+TEST(Reveal, TheMenusRevealTileClosesTheMenuAndOutlinesTheGame) {
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("escape-menu-reveal-" + std::to_string(::getpid()) + ".prefs")).string();
+  std::filesystem::remove(prefs);
+  testing_support::Player p(prefs);
+  p.Launch("Maine01");
+  p.Settle();
+  ASSERT_TRUE(p.Press("MenuScript.MenuButtonClick"));
+  p.Settle();
+  const engine::Node* panel = p.scene()->Find("/menu/panel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->active);
+  p.Tap("/menu/panel/card/reveal");
+  p.Wait(0.5);
+  EXPECT_FALSE(panel->active) << "the tap closes the menu";
+  const auto& revealed = p.scene()->marks().revealed;
+  EXPECT_TRUE(std::any_of(revealed.begin(), revealed.end(), [&](const engine::Node* n) {
+    return n == p.scene()->Find("/menu/icon");
+  })) << "the outlines are on the game's controls once the menu is gone";
+  EXPECT_TRUE(std::none_of(revealed.begin(), revealed.end(), [](const engine::Node* n) {
+    return n->Path().rfind("/menu/panel", 0) == 0;
+  }));
+  std::filesystem::remove(prefs);
+}
+
 // The shipped game: the walkthrough's every state.
 TEST(Labels, EveryReachableControlHasANameThroughTheWalkthrough) {
   const std::string prefs =
