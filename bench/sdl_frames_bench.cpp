@@ -5,7 +5,8 @@
 // floor of bench/bare_window's loop (clear, one rectangle, present) on the
 // same renderer: the one SDL picks, and the software renderer. Figures in
 // milliseconds, p50 and p99, overall and per view (the room of the control
-// last pressed). Vsync is off for both: Xvfb would pace them to 60 Hz. Target: the game's p99 at most 2x the bare loop's, and
+// last pressed), and over the frames drawn: as in the game, a frame whose
+// picture did not change is neither drawn nor presented again. Vsync is off for both: Xvfb would pace them to 60 Hz. Target: the game's p99 at most 2x the bare loop's, and
 // under 4 ms.
 //
 // The game runs in a child (this program again, with --child), so that each
@@ -106,13 +107,17 @@ int Child() {
       const Uint64 t0 = SDL_GetPerformanceCounter();
       e.Frame(in, engine::kFrameStep);
       const Uint64 t1 = SDL_GetPerformanceCounter();
-      drawer.Draw(e.scene(), view);
-      sdl::DrawAds(r, fonts, view, runner.session().testAds());
-      SDL_RenderFlush(r);
+      // As the game's loop does: an unchanged picture is not drawn again.
+      const bool stale = drawer.Stale(e.scene(), runner.session().testAds(), view);
+      if (stale) {
+        drawer.Draw(e.scene(), view);
+        drawer.DrawAds(view, runner.session().testAds());
+        SDL_RenderFlush(r);
+      }
       const Uint64 t2 = SDL_GetPerformanceCounter();
-      SDL_RenderPresent(r);
+      if (stale) SDL_RenderPresent(r);
       const Uint64 t3 = SDL_GetPerformanceCounter();
-      std::printf("%s %.1f %.1f %.1f\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3));
+      std::printf("%s %.1f %.1f %.1f %d\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3), stale ? 1 : 0);
     });
     std::ifstream script(content + "/../tests/scripts/walkthrough.script");
     if (!script) return 2;
@@ -174,7 +179,7 @@ double Pct(std::vector<double> v, double p) {
 
 void BM_WalkthroughFrames(benchmark::State& state) {
   const std::string renderer = state.range(0) == 0 ? "" : "software";
-  std::vector<double> bare, frame, eng, draw, present;
+  std::vector<double> bare, frame, eng, draw, present, drawn;
   std::map<std::string, std::vector<double>> byView;
   for (auto _ : state) {
     // The bare loop before and after the game, so that both see the machine alike.
@@ -189,8 +194,10 @@ void BM_WalkthroughFrames(benchmark::State& state) {
           std::istringstream in(l);
           std::string view;
           double e = 0, d = 0, p = 0;
-          if (!(in >> view >> e >> d >> p)) continue;
+          int shown = 0;
+          if (!(in >> view >> e >> d >> p >> shown)) continue;
           eng.push_back(e), draw.push_back(d), present.push_back(p), frame.push_back(e + d + p);
+          if (shown) drawn.push_back(e + d + p);
           byView[view].push_back(e + d + p);
         }
         continue;
@@ -213,6 +220,9 @@ void BM_WalkthroughFrames(benchmark::State& state) {
   state.counters["p50_ms"] = Pct(frame, 0.5);
   state.counters["p99_ms"] = Pct(frame, 0.99);  // target: under 4, and at most 2x bare_p99_ms
   state.counters["p99_to_bare"] = Pct(frame, 0.99) / Pct(bare, 0.99);
+  // The frames whose picture changed alone: what an animation costs.
+  state.counters["drawn_p99_ms"] = Pct(drawn, 0.99);
+  state.counters["drawn_frames"] = static_cast<double>(drawn.size());
   state.counters["engine_p99_ms"] = Pct(eng, 0.99);
   state.counters["draw_p99_ms"] = Pct(draw, 0.99);
   state.counters["present_p99_ms"] = Pct(present, 0.99);
@@ -221,6 +231,8 @@ void BM_WalkthroughFrames(benchmark::State& state) {
   std::fprintf(stderr, "  %-40s %6.2f %6.2f\n", "bare loop", Pct(bare, 0.5), Pct(bare, 0.99));
   std::fprintf(stderr, "  %-40s %6.2f %6.2f  (%.2f %.2f %.2f)\n", "all", Pct(frame, 0.5), Pct(frame, 0.99),
                Pct(eng, 0.99), Pct(draw, 0.99), Pct(present, 0.99));
+  std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", "drawn (the picture changed)", Pct(drawn, 0.5),
+               Pct(drawn, 0.99), drawn.size());
   for (const auto& [view, times] : byView)
     if (times.size() >= 100)  // a view seen for a moment says little
       std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", view.c_str(), Pct(times, 0.5), Pct(times, 0.99),

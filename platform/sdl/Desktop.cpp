@@ -391,7 +391,6 @@ void DesktopApp::RunFrame() {
   }
   session_->Frame(in, kStep);
   if (recorder_) recorder_->Frame(in);
-  dirty_ = true;
   if (!e->fatalErrors().empty()) {
     status_ = 2;
     ended_ = true;
@@ -400,6 +399,15 @@ void DesktopApp::RunFrame() {
 }
 
 void DesktopApp::Draw() {
+  UpdateView();
+  engine::Engine* e = engine();
+  // A picture that did not change is neither drawn nor presented again.
+  const bool scene = renderer_->Stale(e ? e->scene() : nullptr, e ? session_->testAds() : nullptr, view_);
+  const bool notices = notices_.Update(Now());
+  if (presented_ && !dirty_ && !scene && !notices) {
+    lastPresent_ = SDL_GetPerformanceCounter();  // paced as a shown frame is
+    return;
+  }
   Render();
   Present();
 }
@@ -408,7 +416,7 @@ void DesktopApp::Render() {
   UpdateView();
   engine::Engine* e = engine();
   renderer_->Draw(e ? e->scene() : nullptr, view_);
-  DrawAds(sdlRenderer_, *fonts_, view_, e ? session_->testAds() : nullptr);
+  renderer_->DrawAds(view_, e ? session_->testAds() : nullptr);
   notices_.Draw(sdlRenderer_, *fonts_, view_, Now());
   SDL_RenderFlush(sdlRenderer_);
 }
@@ -513,7 +521,7 @@ bool DesktopApp::Step(int& idle) {
   }
   session_->Tick(Now());
   if (notices_.Update(Now())) dirty_ = true;
-  if (dirty_) Draw();
+  Draw();
   if (Animating()) return true;
   // Nothing moves: sleep until input, the next delayed call or the screenshot.
   idle = -1;
