@@ -16,6 +16,7 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,8 +141,9 @@ int Child() {
   return 0;
 }
 
-// The lines a program prints, run with `renderer` as SDL's render driver.
-std::vector<std::string> Lines(const std::vector<std::string>& args, const std::string& renderer) {
+// The lines a program prints, run with `renderer` as SDL's render driver;
+// the CPU time of all its threads, ms, is added to `cpuMs`.
+std::vector<std::string> Lines(const std::vector<std::string>& args, const std::string& renderer, double& cpuMs) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   pid_t pid = fork();
@@ -163,7 +165,10 @@ std::vector<std::string> Lines(const std::vector<std::string>& args, const std::
   for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  cpuMs += (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) / 1000;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   std::vector<std::string> lines;
   std::istringstream in(all);
@@ -181,11 +186,13 @@ void BM_WalkthroughFrames(benchmark::State& state) {
   const std::string renderer = state.range(0) == 0 ? "" : "software";
   std::vector<double> bare, frame, eng, draw, present, drawn;
   std::map<std::string, std::vector<double>> byView;
+  // Wall times swing with the machine's load; the CPU a run takes, much less.
+  double gameCpu = 0, bareCpu = 0;
   for (auto _ : state) {
     // The bare loop before and after the game, so that both see the machine alike.
     for (int pass = 0; pass < 3; ++pass) {
       if (pass == 1) {
-        auto lines = Lines({g_self, "--child"}, renderer);
+        auto lines = Lines({g_self, "--child"}, renderer, gameCpu);
         if (lines.empty()) {
           state.SkipWithError("the walkthrough did not play to its end in a window");
           return;
@@ -203,7 +210,7 @@ void BM_WalkthroughFrames(benchmark::State& state) {
         continue;
       }
       auto lines = Lines({ESCAPE_BARE_WINDOW, std::to_string(kW) + "x" + std::to_string(kH), std::to_string(kBareFrames)},
-                         renderer);
+                         renderer, bareCpu);
       if (lines.empty()) {
         state.SkipWithError("the bare loop did not run");
         return;
@@ -228,6 +235,12 @@ void BM_WalkthroughFrames(benchmark::State& state) {
   state.counters["present_p99_ms"] = Pct(present, 0.99);
   std::fprintf(stderr, "%s renderer, %zu frames: p50 / p99 ms (engine, draw, present p99)\n",
                renderer.empty() ? "SDL's" : "software", frame.size());
+  // Start-up included in both: a few per cent of the game's run.
+  const double gameCpuPerFrame = frame.empty() ? 0 : gameCpu / static_cast<double>(frame.size());
+  const double bareCpuPerFrame = bare.empty() ? 0 : bareCpu / static_cast<double>(bare.size());
+  state.counters["cpu_per_frame_ms"] = gameCpuPerFrame;
+  state.counters["bare_cpu_per_frame_ms"] = bareCpuPerFrame;
+  std::fprintf(stderr, "  CPU of all threads per frame: game %.2f ms, bare loop %.2f ms\n", gameCpuPerFrame, bareCpuPerFrame);
   std::fprintf(stderr, "  %-40s %6.2f %6.2f\n", "bare loop", Pct(bare, 0.5), Pct(bare, 0.99));
   std::fprintf(stderr, "  %-40s %6.2f %6.2f  (%.2f %.2f %.2f)\n", "all", Pct(frame, 0.5), Pct(frame, 0.99),
                Pct(eng, 0.99), Pct(draw, 0.99), Pct(present, 0.99));
