@@ -5,7 +5,8 @@
 // floor of bench/bare_window's loop (clear, one rectangle, present) on the
 // same renderer: the one SDL picks, and the software renderer. Figures in
 // milliseconds, p50 and p99, overall and per view (the room of the control
-// last pressed). Vsync is off for both: Xvfb would pace them to 60 Hz. Target: the game's p99 at most 2x the bare loop's, and
+// last pressed), and over the frames drawn: as in the game, a frame whose
+// picture did not change is neither drawn nor presented again. Vsync is off for both: Xvfb would pace them to 60 Hz. Target: the game's p99 at most 2x the bare loop's, and
 // under 4 ms.
 //
 // The game runs in a child (this program again, with --child), so that each
@@ -15,6 +16,7 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,13 +108,17 @@ int Child() {
       const Uint64 t0 = SDL_GetPerformanceCounter();
       e.Frame(in, engine::kFrameStep);
       const Uint64 t1 = SDL_GetPerformanceCounter();
-      drawer.Draw(e.scene(), view);
-      sdl::DrawAds(r, fonts, view, runner.session().testAds());
-      SDL_RenderFlush(r);
+      // As the game's loop does: an unchanged picture is not drawn again.
+      const bool stale = drawer.Stale(e.scene(), runner.session().testAds(), view);
+      if (stale) {
+        drawer.Draw(e.scene(), view);
+        drawer.DrawAds(view, runner.session().testAds());
+        SDL_RenderFlush(r);
+      }
       const Uint64 t2 = SDL_GetPerformanceCounter();
-      SDL_RenderPresent(r);
+      if (stale) SDL_RenderPresent(r);
       const Uint64 t3 = SDL_GetPerformanceCounter();
-      std::printf("%s %.1f %.1f %.1f\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3));
+      std::printf("%s %.1f %.1f %.1f %d\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3), stale ? 1 : 0);
     });
     std::ifstream script(content + "/../tests/scripts/walkthrough.script");
     if (!script) return 2;
@@ -135,8 +141,9 @@ int Child() {
   return 0;
 }
 
-// The lines a program prints, run with `renderer` as SDL's render driver.
-std::vector<std::string> Lines(const std::vector<std::string>& args, const std::string& renderer) {
+// The lines a program prints, run with `renderer` as SDL's render driver;
+// the CPU time of all its threads, ms, is added to `cpuMs`.
+std::vector<std::string> Lines(const std::vector<std::string>& args, const std::string& renderer, double& cpuMs) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   pid_t pid = fork();
@@ -158,7 +165,10 @@ std::vector<std::string> Lines(const std::vector<std::string>& args, const std::
   for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  cpuMs += (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) / 1000;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   std::vector<std::string> lines;
   std::istringstream in(all);
@@ -174,13 +184,15 @@ double Pct(std::vector<double> v, double p) {
 
 void BM_WalkthroughFrames(benchmark::State& state) {
   const std::string renderer = state.range(0) == 0 ? "" : "software";
-  std::vector<double> bare, frame, eng, draw, present;
+  std::vector<double> bare, frame, eng, draw, present, drawn;
   std::map<std::string, std::vector<double>> byView;
+  // Wall times swing with the machine's load; the CPU a run takes, much less.
+  double gameCpu = 0, bareCpu = 0;
   for (auto _ : state) {
     // The bare loop before and after the game, so that both see the machine alike.
     for (int pass = 0; pass < 3; ++pass) {
       if (pass == 1) {
-        auto lines = Lines({g_self, "--child"}, renderer);
+        auto lines = Lines({g_self, "--child"}, renderer, gameCpu);
         if (lines.empty()) {
           state.SkipWithError("the walkthrough did not play to its end in a window");
           return;
@@ -189,14 +201,16 @@ void BM_WalkthroughFrames(benchmark::State& state) {
           std::istringstream in(l);
           std::string view;
           double e = 0, d = 0, p = 0;
-          if (!(in >> view >> e >> d >> p)) continue;
+          int shown = 0;
+          if (!(in >> view >> e >> d >> p >> shown)) continue;
           eng.push_back(e), draw.push_back(d), present.push_back(p), frame.push_back(e + d + p);
+          if (shown) drawn.push_back(e + d + p);
           byView[view].push_back(e + d + p);
         }
         continue;
       }
       auto lines = Lines({ESCAPE_BARE_WINDOW, std::to_string(kW) + "x" + std::to_string(kH), std::to_string(kBareFrames)},
-                         renderer);
+                         renderer, bareCpu);
       if (lines.empty()) {
         state.SkipWithError("the bare loop did not run");
         return;
@@ -213,14 +227,25 @@ void BM_WalkthroughFrames(benchmark::State& state) {
   state.counters["p50_ms"] = Pct(frame, 0.5);
   state.counters["p99_ms"] = Pct(frame, 0.99);  // target: under 4, and at most 2x bare_p99_ms
   state.counters["p99_to_bare"] = Pct(frame, 0.99) / Pct(bare, 0.99);
+  // The frames whose picture changed alone: what an animation costs.
+  state.counters["drawn_p99_ms"] = Pct(drawn, 0.99);
+  state.counters["drawn_frames"] = static_cast<double>(drawn.size());
   state.counters["engine_p99_ms"] = Pct(eng, 0.99);
   state.counters["draw_p99_ms"] = Pct(draw, 0.99);
   state.counters["present_p99_ms"] = Pct(present, 0.99);
   std::fprintf(stderr, "%s renderer, %zu frames: p50 / p99 ms (engine, draw, present p99)\n",
                renderer.empty() ? "SDL's" : "software", frame.size());
+  // Start-up included in both: a few per cent of the game's run.
+  const double gameCpuPerFrame = frame.empty() ? 0 : gameCpu / static_cast<double>(frame.size());
+  const double bareCpuPerFrame = bare.empty() ? 0 : bareCpu / static_cast<double>(bare.size());
+  state.counters["cpu_per_frame_ms"] = gameCpuPerFrame;
+  state.counters["bare_cpu_per_frame_ms"] = bareCpuPerFrame;
+  std::fprintf(stderr, "  CPU of all threads per frame: game %.2f ms, bare loop %.2f ms\n", gameCpuPerFrame, bareCpuPerFrame);
   std::fprintf(stderr, "  %-40s %6.2f %6.2f\n", "bare loop", Pct(bare, 0.5), Pct(bare, 0.99));
   std::fprintf(stderr, "  %-40s %6.2f %6.2f  (%.2f %.2f %.2f)\n", "all", Pct(frame, 0.5), Pct(frame, 0.99),
                Pct(eng, 0.99), Pct(draw, 0.99), Pct(present, 0.99));
+  std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", "drawn (the picture changed)", Pct(drawn, 0.5),
+               Pct(drawn, 0.99), drawn.size());
   for (const auto& [view, times] : byView)
     if (times.size() >= 100)  // a view seen for a moment says little
       std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", view.c_str(), Pct(times, 0.5), Pct(times, 0.99),

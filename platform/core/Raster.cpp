@@ -181,6 +181,42 @@ void Raster::Build(const DrawList& list, Textures& textures) {
   painted_.assign(items.size(), false);
   for (const Op& op : ops_)
     if (!op.skip && op.item >= 0) painted_[static_cast<std::size_t>(op.item)] = true;
+  fingerprint_ = Fingerprint();
+}
+
+std::uint64_t Raster::Fingerprint() const {
+  // FNV-1a over each field on its own: an op's padding holds no meaning.
+  std::uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const auto& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof value; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  auto rect = [&](const PixelRect& r) { mix(r.x), mix(r.y), mix(r.w), mix(r.h); };
+  auto color = [&](const Color& c) { mix(c.r), mix(c.g), mix(c.b), mix(c.a); };
+  mix(output_.width), mix(output_.height);
+  for (const Op& op : ops_) {
+    if (op.skip) continue;
+    mix(op.kind), mix(op.blend), mix(op.flipX), mix(op.flipY), mix(op.texture);
+    rect(op.clip);
+    color(op.color);
+    switch (op.kind) {
+      case Op::Kind::Fill:
+        for (int k = op.first; k < op.first + op.count; ++k) rect(rects_[static_cast<std::size_t>(k)]);
+        break;
+      case Op::Kind::Triangles:
+        for (int k = op.first; k < op.first + op.count; ++k) {
+          const Vertex& v = verts_[static_cast<std::size_t>(k)];
+          mix(v.at.x), mix(v.at.y), mix(v.uv.x), mix(v.uv.y);
+          color(v.color);
+        }
+        for (int k = op.firstIndex; k < op.firstIndex + op.indexCount; ++k) mix(indices_[static_cast<std::size_t>(k)]);
+        break;
+      case Op::Kind::Copy:
+        mix(op.x), mix(op.y), mix(op.w), mix(op.h);
+        break;
+    }
+  }
+  return h;
 }
 
 // Whether any of the item's own drawing can fall inside its clip; most of a

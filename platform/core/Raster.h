@@ -91,6 +91,9 @@ class Raster {
   const std::vector<int>& indices() const { return indices_; }
   // Counts what was made: its textures are in use while it stays.
   std::uint64_t generation() const { return generation_; }
+  // A hash of the calls as made (what they paint, not where they are kept):
+  // equal for two makings that paint the same pixels with the same pictures.
+  std::uint64_t fingerprint() const { return fingerprint_; }
 
   // Whether any pixel of the draw list's item is painted: false when it lies
   // outside its clip or is covered by what is drawn after it.
@@ -123,11 +126,13 @@ class Raster {
   // Adds an op that can change no pixel outside `reach`, in the current clip.
   void Record(Op op, PixelRect reach);
   void Cull();
+  std::uint64_t Fingerprint() const;
 
   const DrawList* from_ = nullptr;
   std::uint64_t list_ = 0;  // the draw list's generation it was made from
   Output output_;
   std::uint64_t generation_ = 0;
+  std::uint64_t fingerprint_ = 0;
   std::int32_t missingGlyphs_ = 0;
   std::int32_t failed_ = 0;
   PixelRect clip_;  // of the item being recorded

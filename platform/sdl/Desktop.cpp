@@ -511,7 +511,6 @@ void DesktopApp::RunFrame() {
   // Enter taps where the focus is: the pointer is there now.
   if (!in.keys.empty()) pointer_ = e->PointerScreen();
   if (recorder_) recorder_->Frame(in);
-  dirty_ = true;
   if (!e->fatalErrors().empty()) {
     status_ = 2;
     ended_ = true;
@@ -520,6 +519,15 @@ void DesktopApp::RunFrame() {
 }
 
 void DesktopApp::Draw() {
+  UpdateView();
+  engine::Engine* e = engine();
+  // A picture that did not change is neither drawn nor presented again.
+  const bool scene = renderer_->Stale(e ? e->scene() : nullptr, e ? session_->testAds() : nullptr, view_);
+  const bool notices = notices_.Update(Now());
+  if (presented_ && !dirty_ && !scene && !notices) {
+    lastPresent_ = SDL_GetPerformanceCounter();  // paced as a shown frame is
+    return;
+  }
   Render();
   Present();
 }
@@ -529,7 +537,7 @@ void DesktopApp::Render() {
   engine::Engine* e = engine();
   if (e) FollowTextScale(*e);
   renderer_->Draw(e ? e->scene() : nullptr, view_);
-  DrawAds(sdlRenderer_, *fonts_, view_, e ? session_->testAds() : nullptr);
+  renderer_->DrawAds(view_, e ? session_->testAds() : nullptr);
   notices_.Draw(sdlRenderer_, *fonts_, view_, Now());
   SDL_RenderFlush(sdlRenderer_);
 }
@@ -642,7 +650,7 @@ bool DesktopApp::Step(int& idle) {
   }
   session_->Tick(Now());
   if (notices_.Update(Now())) dirty_ = true;
-  if (dirty_) Draw();
+  Draw();
   if (Animating()) return true;
   // Nothing moves: sleep until input, the next delayed call or the screenshot.
   idle = -1;

@@ -18,10 +18,22 @@ constexpr std::size_t kMaxTexts = 256;
 
 SDL_Rect ToSdl(const engine::PixelRect& r) { return {r.x, r.y, r.w, r.h}; }
 
+bool Holds(const engine::PixelRect& outer, const engine::PixelRect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Whether a call's reach was cut by its clip: its area then meets an edge of it.
+bool Bound(const engine::PixelRect& area, const engine::PixelRect& clip) {
+  return area.x <= clip.x || area.y <= clip.y || area.x + area.w >= clip.x + clip.w || area.y + area.h >= clip.y + clip.h;
+}
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, Fonts& fonts, std::string contentDir)
-    : r_(renderer), fonts_(fonts), contentDir_(std::move(contentDir)) {}
+    : r_(renderer), fonts_(fonts), contentDir_(std::move(contentDir)), ads_(renderer, fonts) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && std::strcmp(info.name, "software") == 0;
+}
 
 Renderer::~Renderer() {
   for (auto& [k, e] : texts_)
@@ -36,21 +48,33 @@ void Renderer::Draw(const engine::Scene* scene, const View& view) {
   ++frame_;
   SDL_RenderSetClipRect(r_, nullptr);
   applied_ = {0, 0, -1, -1};
-  int outW = 0, outH = 0;
-  if (SDL_GetRendererOutputSize(r_, &outW, &outH) != 0) outW = view.outW, outH = view.outH;
   DropSolids(view.outW);
-  list_.Update(scene);
-  if (raster_.Update(list_, {outW, outH, view.scale, view.left, view.top}, *this)) {
-    verts_.clear();
-    verts_.reserve(raster_.vertices().size());
-    for (const engine::Vertex& v : raster_.vertices())
-      verts_.push_back({{v.at.x, v.at.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.uv.x, v.uv.y}});
-    DropTexts();
-  }
+  Prepare(scene, view);
+  drawn_ = raster_.fingerprint();
+  drawnOnce_ = true;
   linePhase_ = LinePhase();
   Execute();
   SDL_RenderSetClipRect(r_, nullptr);
   applied_ = {0, 0, -1, -1};
+}
+
+bool Renderer::Stale(const engine::Scene* scene, const engine::TestAdNetwork* network, const View& view) {
+  Prepare(scene, view);
+  // A picture's handle stays the same one while the frame that drew it was
+  // the last drawn (texts go only once unused for frames drawn since).
+  return !drawnOnce_ || raster_.fingerprint() != drawn_ || ads_.Stale(network);
+}
+
+void Renderer::Prepare(const engine::Scene* scene, const View& view) {
+  int outW = 0, outH = 0;
+  if (SDL_GetRendererOutputSize(r_, &outW, &outH) != 0) outW = view.outW, outH = view.outH;
+  list_.Update(scene);
+  if (!raster_.Update(list_, {outW, outH, view.scale, view.left, view.top}, *this)) return;
+  verts_.clear();
+  verts_.reserve(raster_.vertices().size());
+  for (const engine::Vertex& v : raster_.vertices())
+    verts_.push_back({{v.at.x, v.at.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.uv.x, v.uv.y}});
+  DropTexts();
 }
 
 // Texts the raster just made no longer uses go when there are many:
@@ -100,10 +124,21 @@ void Renderer::ApplyClip(const SDL_Rect& c) {
   applied_ = c;
 }
 
+// Every change of clip ends the renderer's batch of calls: a call whose
+// pixels all lie inside the clip in force keeps it, else the clip is lifted.
+void Renderer::Hold(const engine::PixelRect& extent) {
+  if (applied_.w < 0 || Holds({applied_.x, applied_.y, applied_.w, applied_.h}, extent)) return;
+  SDL_RenderSetClipRect(r_, nullptr);
+  applied_ = {0, 0, -1, -1};
+}
+
 void Renderer::Execute() {
   for (const Raster::Op& op : raster_.ops()) {
     if (op.skip) continue;
-    ApplyClip(ToSdl(op.clip));
+    if (op.kind != Raster::Op::Kind::Fill) {
+      if (Bound(op.area, op.clip)) ApplyClip(ToSdl(op.clip));
+      else Hold(op.area);
+    }
     auto* texture = static_cast<SDL_Texture*>(op.texture);
     switch (op.kind) {
       case Raster::Op::Kind::Fill:
@@ -131,12 +166,31 @@ void Renderer::Execute() {
 }
 
 void Renderer::FillRects(const Raster::Op& op) {
-  const engine::PixelRect* rects = raster_.rects().data() + op.first;
+  // Cut to the clip here, so that the clip in force need not change.
+  clipped_.clear();
+  engine::PixelRect extent{0, 0, 0, 0};
+  for (int k = op.first; k < op.first + op.count; ++k) {
+    const engine::PixelRect& r = raster_.rects()[static_cast<std::size_t>(k)];
+    const int x0 = std::max(r.x, op.clip.x), y0 = std::max(r.y, op.clip.y);
+    const int x1 = std::min(r.x + r.w, op.clip.x + op.clip.w), y1 = std::min(r.y + r.h, op.clip.y + op.clip.h);
+    if (x1 <= x0 || y1 <= y0) continue;
+    clipped_.push_back({x0, y0, x1 - x0, y1 - y0});
+    const engine::PixelRect& c = clipped_.back();
+    if (extent.Empty()) extent = c;
+    const int ex0 = std::min(extent.x, c.x), ey0 = std::min(extent.y, c.y);
+    extent = {ex0, ey0, std::max(extent.x + extent.w, x1) - ex0, std::max(extent.y + extent.h, y1) - ey0};
+  }
+  if (clipped_.empty()) return;
+  Hold(extent);
+  const engine::PixelRect* rects = clipped_.data();
+  const int count = static_cast<int>(clipped_.size());
   fills_.clear();
   if (op.blend) {
-    // Blending a copy of a solid strip is several times faster than a blended fill.
+    // Blending a copy of a solid strip is several times faster than a
+    // blended fill for the software renderer; others blend fills as fast.
     const engine::PixelRect& band = rects[0];
-    const bool strip = op.count == 1 && band.w * band.h >= Raster::kBandMin && band.w <= solidW_ && band.h <= Raster::kBandRows;
+    const bool strip = software_ && count == 1 && band.w * band.h >= Raster::kBandMin && band.w <= solidW_ &&
+                       band.h <= Raster::kBandRows;
     if (SDL_Texture* solid = strip ? Solid(op.color) : nullptr) {
       const SDL_Rect src{0, 0, band.w, band.h}, dst = ToSdl(band);
       SDL_SetTextureColorMod(solid, 255, 255, 255);
@@ -144,14 +198,14 @@ void Renderer::FillRects(const Raster::Op& op) {
       SDL_RenderCopy(r_, solid, &src, &dst);
       return;
     }
-    for (int k = 0; k < op.count; ++k) fills_.push_back(ToSdl(rects[k]));
+    for (int k = 0; k < count; ++k) fills_.push_back(ToSdl(rects[k]));
   } else {
     // SDL fills rows of 64 bytes and more with streaming stores, which on
     // some machines cost a hundred times as much as plain ones wherever they
     // write part of a cache line. Each row is cut into a body of whole lines
     // and a head and a tail too narrow to stream.
     constexpr int kLine = 64, kBytes = 4, kPerLine = kLine / kBytes;
-    for (int k = 0; k < op.count; ++k) {
+    for (int k = 0; k < count; ++k) {
       const engine::PixelRect& r = rects[k];
       if (linePhase_ < 0 || r.w * kBytes < kLine) {
         fills_.push_back(ToSdl(r));

@@ -16,6 +16,7 @@
 #include "platform/core/DrawList.h"
 #include "platform/core/Raster.h"
 #include "platform/core/Scene.h"
+#include "platform/sdl/AdsOverlay.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/View.h"
 
@@ -30,6 +31,11 @@ class Renderer : private engine::Textures {
 
   // Clears the output, then draws the scene (nothing but the bars when null).
   void Draw(const engine::Scene* scene, const View& view);
+  // What the test ad network shows, over the scene just drawn.
+  void DrawAds(const View& view, const engine::TestAdNetwork* network) { ads_.Draw(view, network); }
+  // True when the scene and the ads would draw other than they last did:
+  // an unchanged picture need not be drawn and presented again.
+  bool Stale(const engine::Scene* scene, const engine::TestAdNetwork* network, const View& view);
   // How much larger every text is drawn (the text_scale setting).
   void SetTextScale(float scale) { list_.SetTextScale(scale); }
 
@@ -61,9 +67,12 @@ class Renderer : private engine::Textures {
   // Where the rows of the output start in a cache line, bytes; -1 unknown.
   int LinePhase() const;
 
+  // Makes the draw list and its raster again where they changed.
+  void Prepare(const engine::Scene* scene, const View& view);
   void Execute();
   void FillRects(const engine::Raster::Op& op);
   void ApplyClip(const SDL_Rect& clip);
+  void Hold(const engine::PixelRect& extent);
 
   SDL_Renderer* r_;
   Fonts& fonts_;
@@ -71,16 +80,22 @@ class Renderer : private engine::Textures {
   std::uint64_t frame_ = 0;
   SDL_Rect applied_{0, 0, -1, -1};
   int linePhase_ = -1;
+  bool software_ = false;
+  std::uint64_t drawn_ = 0;  // the fingerprint of the raster last drawn
+  bool drawnOnce_ = false;
 
   engine::DrawList list_;
   engine::Raster raster_;
   std::vector<SDL_Vertex> verts_;  // the raster's, as SDL takes them
   std::vector<SDL_Rect> fills_;    // scratch: one op's rectangles
+  std::vector<engine::PixelRect> clipped_;  // scratch: the same, cut to its clip
 
   std::map<TextKey, TextEntry> texts_;
   std::map<std::string, SDL_Texture*> images_;
   std::map<std::uint32_t, SolidEntry> solids_;  // by colour: as wide as the output, a band of rows high
   int solidW_ = 0;
+
+  AdsOverlay ads_;
 };
 
 }  // namespace sdl
