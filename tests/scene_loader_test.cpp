@@ -67,6 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"show of a missing object",
                  "scene: T\nroot:\n  children:\n    - name: c\n      size: [5, 5]\n      tap:\n        - show: /gone\n",
                  7, "no object at /gone"},
+        BadScene{"handler on a missing object",
+                 "scene: T\nroot:\n  controllers: [{class: Probe}]\n  children:\n    - name: c\n      size: [5, 5]\n"
+                 "      tap:\n        - Probe.A@/gone\n",
+                 8, "no object at /gone"},
+        BadScene{"animation target missing",
+                 "scene: T\nroot:\n  children:\n    - name: c\n      anim:\n        length: 1\n        tracks:\n"
+                 "          - {target: /c/gone, prop: alpha, keys: [[0, 1]]}\n",
+                 8, "no object at /c/gone (animation target)"},
         BadScene{"control without a size", "scene: T\nroot:\n  children:\n    - name: c\n      cover: true\n", 4,
                  "needs a 'size'"},
         BadScene{"unknown key", "scene: T\nroot:\n  children:\n    - name: c\n      colour: red\n", 5,

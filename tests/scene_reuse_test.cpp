@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,42 @@ TEST_F(SceneReuse, AnEditedFileIsReadAgainNotSetBackFromItsLastInstance) {
   ASSERT_NE(again.scene->Find("/bb"), nullptr);
   EXPECT_EQ(again.scene->Find("/bb")->position.x, 3);
   EXPECT_EQ(again.scene->root->children.size(), 2u);
+  fs::remove_all(dir);
+}
+
+
+// Every object of a scene, in tree order, by address.
+std::vector<const engine::Node*> Objects(const engine::Scene& s) {
+  std::vector<const engine::Node*> out;
+  s.ForEach([&](const engine::Node& n) { out.push_back(&n); });
+  return out;
+}
+
+// A restart loads the scene again while it is still shown, so two
+// instances end: the next two loads set both back, neither is made anew.
+TEST_F(SceneReuse, ASceneLoadedWhileShownLeavesBothInstancesForTheNextLoads) {
+  const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse_twice";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "T.yaml").string();
+  std::ofstream(path) << kMovingScene;
+  engine::LoadOptions options;
+  engine::ForgetParsedFiles();
+  engine::LoadResult first = engine::LoadSceneFile(path, options);
+  engine::LoadResult second = engine::LoadSceneFile(path, options);  // while the first is shown
+  ASSERT_TRUE(first.scene && second.scene) << testing::PrintToString(first.errors);
+  const std::string anew = Everything(*first.scene);
+  const std::set<std::vector<const engine::Node*>> made{Objects(*first.scene), Objects(*second.scene)};
+  Scramble(*first.scene);
+  Scramble(*second.scene);
+  first.scene.reset();
+  second.scene.reset();
+  engine::LoadResult third = engine::LoadSceneFile(path, options);
+  engine::LoadResult fourth = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(third.scene && fourth.scene);
+  EXPECT_EQ((std::set<std::vector<const engine::Node*>>{Objects(*third.scene), Objects(*fourth.scene)}), made);
+  EXPECT_EQ(Everything(*third.scene), anew);
+  EXPECT_EQ(Everything(*fourth.scene), anew);
   fs::remove_all(dir);
 }
 

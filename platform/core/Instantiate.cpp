@@ -31,7 +31,7 @@ class Instance {
     MakeControllers();
     for (auto& p : d_.actions) ResolveActions(p);
     for (auto& t : d_.tracks)
-      made_[t.on.index]->animation->tracks[t.track].target = FindPath(t.path, t.at, "animation target");
+      made_[t.on.index]->animation->tracks[t.track].target = Found(t.found, t.path, t.at, "animation target");
     return Finish(errors_.empty() ? std::move(scene_) : nullptr);
   }
 
@@ -66,8 +66,9 @@ class Instance {
     for (std::size_t i = 0; i < proto.children.size(); ++i) SetBack(*proto.children[i], *n.children[i], &n);
   }
 
-  Node* FindPath(const std::string& path, const Where& at, const char* what) {
-    Node* n = scene_->Find(path);
+  // This instance's object that the description found at `path`.
+  Node* Found(std::size_t found, const std::string& path, const Where& at, const char* what) {
+    Node* n = found == kNoObject ? nullptr : made_[found];
     if (!n) Error(at, std::string("no object at ") + path + (what[0] ? std::string(" (") + what + ")" : ""));
     return n;
   }
@@ -137,7 +138,7 @@ void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
       Error(ref.at, info->name + "." + name + " is the clip list: give it with 'clips:'");
       continue;
     }
-    Node* target = FindPath(ref.path, ref.at, "");
+    Node* target = Found(ref.found, ref.path, ref.at, "");
     if (!target) continue;
     void* addr = f->address(*host.controller);
     std::string label = labelOf(f->name);
@@ -182,7 +183,7 @@ void Instance::ResolveActions(const ActionsSpec& p) {
     if (s.kind == Action::Kind::Play) ok = ResolvePlay(s, owner, a);
     else if (s.kind == Action::Kind::Call) ok = ResolveCall(s, a);
     else if (s.kind == Action::Kind::NextTextScale) ok = true;
-    else ok = (a.node = FindPath(s.path, s.at, "")) != nullptr;
+    else ok = (a.node = Found(s.found, s.path, s.at, "")) != nullptr;
     if (ok) dest.push_back(a);
   }
 }
@@ -199,7 +200,7 @@ bool Instance::ResolveCall(const ActionSpec& s, Action& a) {
     return false;
   }
   if (!s.onPath.empty()) {
-    Node* on = FindPath(s.onPath, s.at, "");
+    Node* on = Found(s.found, s.onPath, s.at, "");
     if (!on) return false;
     a.target = scene_->FindHost(s.cls, on);
     if (!a.target) Error(s.at, "no " + s.cls + " is attached to " + s.onPath);

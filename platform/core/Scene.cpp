@@ -61,16 +61,18 @@ Node* Scene::Find(std::string_view path) {
   return const_cast<Node*>(std::as_const(*this).Find(path));
 }
 
-const Node* Scene::Find(std::string_view path) const {
-  if (!root || path.empty() || path.front() != '/') return nullptr;
-  Node* n = root.get();
+const Node* Scene::Find(std::string_view path) const { return root ? FindBelow(*root, path) : nullptr; }
+
+const Node* FindBelow(const Node& root, std::string_view path) {
+  if (path.empty() || path.front() != '/') return nullptr;
+  const Node* n = &root;
   std::size_t i = 1;
   while (i < path.size()) {
     std::size_t j = path.find('/', i);
     if (j == std::string_view::npos) j = path.size();
     std::string_view part = path.substr(i, j - i);
     if (part.empty()) return nullptr;
-    Node* next = nullptr;
+    const Node* next = nullptr;
     for (auto& c : n->children)
       if (c->name == part) { next = c.get(); break; }
     if (!next) return nullptr;

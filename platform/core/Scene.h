@@ -155,4 +155,7 @@ class Scene {
 // The node's own rectangle in its own units, around its pivot point.
 Rect LocalRect(const Node& n);
 
+// The object at "/a/b/c" below `root` ("/" is the root); nullptr when none.
+const Node* FindBelow(const Node& root, std::string_view path);
+
 }  // namespace engine

@@ -26,6 +26,11 @@ struct Where {
   int line = 0;
 };
 
+// A path's object by its place in SceneDescription's order, found once per
+// description: an instance takes its own object at that place. kNoObject
+// when the scene has none there (each instance says so).
+inline constexpr std::size_t kNoObject = static_cast<std::size_t>(-1);
+
 // A reference to an object or a handler, resolved in each instance.
 struct ActionSpec {
   Where at;
@@ -33,6 +38,7 @@ struct ActionSpec {
   std::string cls, handler, onPath;  // Call
   std::string path;                  // Show, Hide
   int clip = 0;                      // Play: the clip list is found from the acting object up
+  std::size_t found = kNoObject;     // the object at `onPath` (Call) or `path` (Show, Hide)
 };
 
 // An action, track or controller names its object by pointer while the file is read, then by its
@@ -54,11 +60,13 @@ struct TrackSpec {
   std::size_t track;  // in the object's animation
   std::string path;
   Where at;
+  std::size_t found = kNoObject;
 };
 
 struct FieldSpec {
   std::string path;
   Where at;
+  std::size_t found = kNoObject;
 };
 
 struct ControllerSpec {

@@ -117,16 +117,18 @@ std::vector<std::string> CheckMedia(const SceneDescription& d, const LoadOptions
   return errors;
 }
 
-// The objects of the last scene made from a kept description, by path, once
-// that scene ended: the next load of the file sets them back instead of
-// making them anew (a fuzzer's every input, a room entered again). On the
-// game's thread, as scenes are.
+// The objects of the last scenes made from a kept description, by path,
+// once those scenes ended: the next load of the file sets them back instead
+// of making them anew (a fuzzer's every input, a room entered again). Two
+// are kept, as a scene loaded again while it is shown (a restart) ends only
+// once its next instance is made. On the game's thread, as scenes are.
 struct Spare {
   std::shared_ptr<const SceneDescription> from;
   std::unique_ptr<Node> root;
 };
-std::map<std::string, Spare>& Spares() {
-  static auto& spares = *new std::map<std::string, Spare>;  // scenes may end after static destruction
+constexpr std::size_t kSparesPerFile = 2;
+std::map<std::string, std::vector<Spare>>& Spares() {
+  static auto& spares = *new std::map<std::string, std::vector<Spare>>;  // scenes may end after static destruction
   return spares;
 }
 
@@ -158,12 +160,20 @@ LoadResult Make(const SceneDescription& d, const LoadOptions& options, std::uniq
 LoadResult MakeKept(const std::string& path, std::shared_ptr<const SceneDescription> d, const LoadOptions& options) {
   std::unique_ptr<Node> spare;
   if (auto it = Spares().find(path); it != Spares().end()) {
-    if (it->second.from == d) spare = std::move(it->second.root);
-    Spares().erase(it);
+    // Those of an older description of the file go: it changed.
+    std::erase_if(it->second, [&](const Spare& s) { return s.from != d; });
+    if (!it->second.empty()) {
+      spare = std::move(it->second.back().root);
+      it->second.pop_back();
+    }
   }
   LoadResult r = Make(*d, options, std::move(spare));
   if (r.scene)
-    r.scene->giveBack = [path, d](std::unique_ptr<Node> root) { Spares()[path] = {d, std::move(root)}; };
+    r.scene->giveBack = [path, d](std::unique_ptr<Node> root) {
+      std::vector<Spare>& kept = Spares()[path];
+      if (kept.size() == kSparesPerFile) kept.erase(kept.begin());  // the oldest goes
+      kept.push_back({d, std::move(root)});
+    };
   return r;
 }
 

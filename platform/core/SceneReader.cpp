@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/core/Helpers.h"
+#include "platform/core/Scene.h"
 
 namespace engine {
 
@@ -75,25 +76,43 @@ std::unique_ptr<SceneDescription> SceneReader::Take() {
   return std::move(d_);
 }
 
-// Numbers the objects once here, so that each instance finds them by index.
+// Numbers the objects, and finds what each path names, once here: each
+// instance then takes its objects by index instead of walking paths.
 void SceneReader::Number() {
   SceneDescription& d = *d_;
-  std::unordered_map<const Node*, std::size_t> order;
+  std::vector<std::pair<const Node*, std::size_t>> order;  // sorted by node below
   auto walk = [&](auto& self, const Node& n) -> void {
-    order.emplace(&n, order.size());
+    order.emplace_back(&n, order.size());
     for (auto& c : n.children) self(self, *c);
   };
   if (d.root) walk(walk, *d.root);
   for (auto& r : d.rejected) walk(walk, *r);
   d.objects = order.size();
-  auto index = [&](ObjectRef& ref) { ref.index = order.at(ref.node); };
-  for (auto& a : d.actions) index(a.on);
-  for (auto& t : d.tracks) index(t.on);
-  for (auto& c : d.controllers) index(c.on);
-  for (auto& r : d.rejected) {
-    auto it = order.find(r->parent);
-    d.rejectedParents.push_back(it == order.end() ? std::nullopt : std::optional(it->second));
+  std::sort(order.begin(), order.end());
+  auto indexOf = [&](const Node* n) -> std::optional<std::size_t> {
+    auto it = std::lower_bound(order.begin(), order.end(), std::pair<const Node*, std::size_t>(n, 0));
+    if (it == order.end() || it->first != n) return std::nullopt;
+    return it->second;
+  };
+  auto index = [&](ObjectRef& ref) { ref.index = indexOf(ref.node).value(); };
+  // Only the root's tree is searched, as an instance's Scene::Find would.
+  auto find = [&](const std::string& path) {
+    const Node* n = d.root ? FindBelow(*d.root, path) : nullptr;
+    return n ? indexOf(n).value() : kNoObject;
+  };
+  for (auto& a : d.actions) {
+    index(a.on);
+    for (auto& s : a.refs) {
+      if (s.kind == Action::Kind::Call && !s.onPath.empty()) s.found = find(s.onPath);
+      else if (s.kind == Action::Kind::Show || s.kind == Action::Kind::Hide) s.found = find(s.path);
+    }
   }
+  for (auto& t : d.tracks) index(t.on), t.found = find(t.path);
+  for (auto& c : d.controllers) {
+    index(c.on);
+    for (auto& [name, ref] : c.fields) ref.found = find(ref.path);
+  }
+  for (auto& r : d.rejected) d.rejectedParents.push_back(indexOf(r->parent));
 }
 
 // The same file however its includes spell it ("parts/../a.yaml"), found
