@@ -81,12 +81,13 @@ void TapAndDraw(sdl::DesktopApp& app) {
   app.Draw();
 }
 
-// The dark pixels of what the window shows: the word's ink.
+// The dark pixels inside the word's box (canvas y 150..450): the word's ink,
+// and nothing of a notice band the window may show elsewhere.
 int Ink(sdl::DesktopApp& app) {
   SDL_Surface* s = app.Capture();
   if (!s) return -1;
   int n = 0;
-  for (int y = 0; y < s->h; ++y) {
+  for (int y = s->h * (640 - 450) / 1280; y < s->h * (640 - 150) / 1280; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
     for (int x = 0; x < s->w; ++x) n += (row[x] & 0xff) < 128;
   }
