@@ -3,11 +3,13 @@
 // on a number from the process's id (never the usual desktop's), the next
 // one if it is taken. Sets DISPLAY; returns Xvfb's process id, or -1.
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -47,6 +49,25 @@ inline void StopXvfb(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
+}
+
+// The main of a window benchmark: a display of its own when there is none,
+// no sound device, then the registered benchmarks. `name` is for the error.
+inline int RunInAWindow(int argc, char** argv, const char* name) {
+  pid_t xvfb = 0;
+  if (!std::getenv("DISPLAY")) {
+    xvfb = StartXvfb();
+    if (xvfb < 0) {
+      std::fprintf(stderr, "%s: no DISPLAY, and Xvfb did not start\n", name);
+      return 2;
+    }
+  }
+  setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  StopXvfb(xvfb);
+  return 0;
 }
 
 }  // namespace bench

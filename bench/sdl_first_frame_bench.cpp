@@ -126,18 +126,5 @@ BENCHMARK(BM_ExecToFirstFrame)->Iterations(31)->UseManualTime()->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-  pid_t xvfb = 0;
-  if (!std::getenv("DISPLAY")) {
-    xvfb = bench::StartXvfb();
-    if (xvfb < 0) {
-      fprintf(stderr, "sdl_first_frame_bench: no DISPLAY, and Xvfb did not start\n");
-      return 2;
-    }
-  }
-  setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  bench::StopXvfb(xvfb);
-  return 0;
+  return bench::RunInAWindow(argc, argv, "sdl_first_frame_bench");
 }

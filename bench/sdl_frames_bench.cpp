@@ -258,18 +258,5 @@ BENCHMARK(BM_WalkthroughFrames)->Arg(0)->Arg(1)->ArgName("software")->Iterations
 int main(int argc, char** argv) {
   g_self = fs::canonical("/proc/self/exe").string();
   if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return Child();
-  pid_t xvfb = 0;
-  if (!std::getenv("DISPLAY")) {
-    xvfb = bench::StartXvfb();
-    if (xvfb < 0) {
-      std::fprintf(stderr, "sdl_frames_bench: no DISPLAY, and Xvfb did not start\n");
-      return 2;
-    }
-  }
-  setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  bench::StopXvfb(xvfb);
-  return 0;
+  return bench::RunInAWindow(argc, argv, "sdl_frames_bench");
 }
