@@ -1,6 +1,5 @@
 #include "platform/sdl/Desktop.h"
 
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
@@ -223,7 +222,6 @@ DesktopApp::~DesktopApp() {
   if (window_) SDL_DestroyWindow(window_);
   if (sdlStarted_) {
     TTF_Quit();
-    IMG_Quit();
     SDL_Quit();
   }
 }
@@ -265,7 +263,6 @@ int DesktopApp::Init() {
     }
   if (int status = OpenWindow()) return status;
   if (TTF_Init() != 0) std::cerr << "escape-room: no text: " << TTF_GetError() << "\n";
-  IMG_Init(IMG_INIT_PNG);
   fonts_ = std::make_unique<Fonts>();
   if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, options_.settings.Get("content", "content"));
@@ -341,8 +338,10 @@ int DesktopApp::OpenWindow() {
 
 void DesktopApp::OpenSound() {
   audio_ = std::make_unique<Audio>(options_.settings.Get("content", "content"));
-  if (std::string error; !audio_->Open(&error)) std::cerr << "escape-room: sound off: " << error << "\n";
-  if (!audio_->isOpen()) notices_.Tell("No sound device: playing silently", Now());
+  if (options_.soundAfterFirstFrame)
+    audio_->OpenLater();
+  else
+    OpenSoundDevice();
   float volume = VolumeSetting(options_.settings.Get("volume", "80"));
   bool muted = options_.settings.GetBool("muted", false);
   desktopPrefsPath_ = DesktopPrefs::PathBeside(options_.prefsPath);
@@ -358,6 +357,11 @@ void DesktopApp::OpenSound() {
   }
   audio_->SetVolume(volume);
   audio_->SetMuted(muted);
+}
+
+void DesktopApp::OpenSoundDevice() {
+  if (std::string error; !audio_->Open(&error)) std::cerr << "escape-room: sound off: " << error << "\n";
+  if (!audio_->isOpen()) notices_.Tell("No sound device: playing silently", Now());
 }
 
 int DesktopApp::Start() {
@@ -564,6 +568,7 @@ void DesktopApp::Present() {
       if (::write(std::atoi(fd), line, sizeof line - 1) < 0) _exit(1);
       _exit(0);
     }
+    if (audio_->waiting()) OpenSoundDevice();
   }
 }
 
