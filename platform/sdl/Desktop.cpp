@@ -186,15 +186,24 @@ bool RefuseInOwnWindow(const std::string& title, const std::string& text, const 
   return true;
 }
 
-// Wakes the loop when a closing signal comes: the handler itself may only
-// write to a pipe, this thread turns that into an event.
-void WatchCloseSignals() {
+// Closing signals are caught from the start: the handler writes to a pipe,
+// and WatchCloseSignals' thread turns that into an event.
+void CatchCloseSignals() {
 #ifdef __EMSCRIPTEN__
   // A page has no signals, and no thread to wait for one.
   return;
 #endif
   engine::CatchCloseSignals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+// Started once the window is open: until then the process has one thread,
+// and X11 reads its input method's tables a character at a time through
+// stdio, which takes a lock for each once a second thread exists.
+void WatchCloseSignals() {
+#ifdef __EMSCRIPTEN__
+  return;
+#endif
   const int fd = engine::CloseSignalFd();
   if (fd < 0) return;
   std::thread([fd] {
@@ -799,9 +808,10 @@ int RunDesktop(const DesktopOptions& options) {
     return 0;
   }
 #endif
-  sdl::WatchCloseSignals();
+  sdl::CatchCloseSignals();
   sdl::DesktopApp app(options);
   if (int status = app.Init()) return status;
+  sdl::WatchCloseSignals();
   if (int status = app.Start()) return app.Finish(status);
   return app.Run();
 }
