@@ -1,7 +1,8 @@
 #pragma once
-// The window lives in its own executable beside this one, so that a run
-// without a window never loads SDL and its libraries.
+// The window lives in a module beside this executable, loaded only when a
+// window is wanted, so that a run without one never loads SDL and its
+// libraries.
 
-// Replaces this process with the windowed game, same arguments, same process
-// id. Returns only when that fails: the exit status to give up with.
-int RunWindowed(char** argv);
+// Loads the windowed game and runs it with this command line, in this
+// process. Its exit status; 2 when it cannot be loaded.
+int RunWindowed(int argc, char** argv);

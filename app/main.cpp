@@ -24,7 +24,7 @@
 #include "platform/session/Signals.h"
 #ifdef ESCAPE_HAVE_SDL
 #include "platform/sdl/Desktop.h"
-#elif defined(ESCAPE_WINDOWED_NAME)
+#elif defined(ESCAPE_WINDOW_MODULE_NAME)
 #include "app/Window.h"
 #endif
 
@@ -219,15 +219,17 @@ int RunHeadless(const Options& o, const engine::Settings& settings, const std::s
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   Options o;
   if (std::string error = Parse(std::vector<std::string>(argv + 1, argv + argc), o); !error.empty()) return Fail(error);
   if (o.help) {
     std::cout << kUsage;
     return 0;
   }
+#if defined(ESCAPE_WINDOW_MODULE_NAME)
+  // The window's side reads and checks the rest itself, with the same code.
+  if (!o.headless) return RunWindowed(argc, argv);
+#endif
   engine::ClassRegistry::Instance().Add(ControllerClasses());
   engine::Settings settings;
   if (int status = ReadSettings(o, settings)) return status;
@@ -247,11 +249,22 @@ int main(int argc, char** argv) {
   d.freshPrefs = o.freshPrefs;
   d.record = o.record;
   d.force = o.force;
+  // The title is on screen before the sound device and its libraries are opened.
+  d.soundAfterFirstFrame = true;
   for (auto& ov : o.overrides) d.commandLineKeys.push_back(ov.substr(0, ov.find('=')));
   return RunDesktop(d);
-#elif defined(ESCAPE_WINDOWED_NAME)
-  return RunWindowed(argv);
 #else
   return Fail("this build has no window; run with --headless --script FILE");
 #endif
 }
+
+}  // namespace
+
+#ifdef ESCAPE_WINDOW_MODULE
+// What the launcher calls, with its own command line (app/Window.cpp).
+extern "C" __attribute__((visibility("default"))) int EscapeRoomWindow(int argc, char** argv) {
+  return Main(argc, argv);
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

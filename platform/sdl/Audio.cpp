@@ -132,23 +132,102 @@ Found Examine(const std::string& path) {
 
 }  // namespace
 
+// The SDL2_mixer functions this file calls.
+struct Mixer {
+  int (*Init)(int);
+  void (*Quit)();
+  int (*OpenAudio)(int, Uint16, int, int);
+  void (*CloseAudio)();
+  int (*QuerySpec)(int*, Uint16*, int*);
+  int (*AllocateChannels)(int);
+  Mix_Chunk* (*LoadWAV)(const char*);
+  Mix_Chunk* (*QuickLoad_RAW)(Uint8*, Uint32);
+  void (*FreeChunk)(Mix_Chunk*);
+  int (*PlayChannel)(int, Mix_Chunk*, int);
+  int (*HaltChannel)(int);
+  int (*MasterVolume)(int);
+};
+
+namespace {
+
+#ifndef __EMSCRIPTEN__
+template <typename F>
+bool Find(void* library, const char* name, F& f) {
+  f = reinterpret_cast<F>(SDL_LoadFunction(library, name));
+  return f != nullptr;
+}
+#endif
+
+// SDL2_mixer and the codec libraries it brings take longer to load than the
+// rest of the window: natively they are loaded here, once, when the sound is
+// opened. The browser's one program has it linked in. Null, with a message,
+// when it cannot be loaded.
+const Mixer* LoadMixer(std::string* why) {
+#ifdef __EMSCRIPTEN__
+  (void)why;
+  static const Mixer linked{&Mix_Init,  &Mix_Quit,          &Mix_OpenAudio,   &Mix_CloseAudio,
+                            &Mix_QuerySpec, &Mix_AllocateChannels, &Mix_LoadWAV, &Mix_QuickLoad_RAW,
+                            &Mix_FreeChunk, &Mix_PlayChannel,  &Mix_HaltChannel, &Mix_MasterVolume};
+  return &linked;
+#else
+  static Mixer loaded;
+  static std::string error;
+  static const bool ok = [] {
+    void* lib = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+    if (!lib) {
+      error = SDL_GetError();
+      return false;
+    }
+    Mixer& m = loaded;
+    if (Find(lib, "Mix_Init", m.Init) && Find(lib, "Mix_Quit", m.Quit) && Find(lib, "Mix_OpenAudio", m.OpenAudio) &&
+        Find(lib, "Mix_CloseAudio", m.CloseAudio) && Find(lib, "Mix_QuerySpec", m.QuerySpec) &&
+        Find(lib, "Mix_AllocateChannels", m.AllocateChannels) && Find(lib, "Mix_LoadWAV", m.LoadWAV) &&
+        Find(lib, "Mix_QuickLoad_RAW", m.QuickLoad_RAW) && Find(lib, "Mix_FreeChunk", m.FreeChunk) &&
+        Find(lib, "Mix_PlayChannel", m.PlayChannel) && Find(lib, "Mix_HaltChannel", m.HaltChannel) &&
+        Find(lib, "Mix_MasterVolume", m.MasterVolume))
+      return true;
+    error = SDL_GetError();
+    return false;
+  }();
+  if (!ok && why) *why = "cannot load SDL2_mixer (" + error + ")";
+  return ok ? &loaded : nullptr;
+#endif
+}
+
+}  // namespace
+
 Audio::Audio(std::string contentDir) : contentDir_(std::move(contentDir)) {}
 
 Audio::~Audio() {
   if (!open_) return;
-  Mix_HaltChannel(-1);
+  mix_->HaltChannel(-1);
   for (auto& [name, c] : clips_)
-    if (c.chunk) Mix_FreeChunk(c.chunk);
-  Mix_CloseAudio();
-  Mix_Quit();
+    if (c.chunk) mix_->FreeChunk(c.chunk);
+  mix_->CloseAudio();
+  mix_->Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool Audio::Open(std::string* error) {
+  const bool opened = OpenDevice(error);
+  waiting_ = false;
+  std::vector<std::string> late;
+  late.swap(waitingClips_);
+  for (const std::string& name : late) Play(name);
+  return opened;
+}
+
+bool Audio::OpenDevice(std::string* error) {
   try {
     catalogue_ = engine::SoundCatalogue::Load(contentDir_ + "/sounds/sounds.yaml");
   } catch (const std::exception& e) {
     if (error) *error = e.what();
+    return false;
+  }
+  std::string why = "no sound driver";
+  mix_ = LoadMixer(&why);
+  if (!mix_) {
+    if (error) *error = why;
     return false;
   }
   // Each of SDL's sound drivers in turn (the one named by SDL_AUDIODRIVER
@@ -166,14 +245,13 @@ bool Audio::Open(std::string* error) {
   } else {
     drivers.push_back("");
   }
-  std::string why = "no sound driver";
   for (const std::string& d : drivers) {
     if (!d.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, d.c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why = SDL_GetError();
       continue;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
+    if (mix_->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
       open_ = true;
       break;
     }
@@ -184,9 +262,9 @@ bool Audio::Open(std::string* error) {
     if (error) *error = "no audio device (" + why + ")";
     return false;
   }
-  Mix_Init(MIX_INIT_OGG);
-  Mix_QuerySpec(&rate_, &format_, &channelsOut_);
-  channels_ = Mix_AllocateChannels(kFirstChannels);
+  mix_->Init(MIX_INIT_OGG);
+  mix_->QuerySpec(&rate_, &format_, &channelsOut_);
+  channels_ = mix_->AllocateChannels(kFirstChannels);
   ApplyVolume();
   return true;
 }
@@ -202,7 +280,7 @@ Mix_Chunk* Audio::Chunk(const std::string& name) {
   }
   if (!recipe->file.empty()) {
     std::string path = contentDir_ + "/" + recipe->file;
-    clip.chunk = Mix_LoadWAV(path.c_str());
+    clip.chunk = mix_->LoadWAV(path.c_str());
     if (!clip.chunk) std::fprintf(stderr, "escape-room: cannot load %s: %s\n", path.c_str(), Mix_GetError());
     return clip.chunk;
   }
@@ -223,25 +301,29 @@ Mix_Chunk* Audio::Chunk(const std::string& name) {
   cvt.buf = clip.pcm.data();
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return nullptr;
   const auto outLen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : bytes);
-  clip.chunk = Mix_QuickLoad_RAW(clip.pcm.data(), outLen);
+  clip.chunk = mix_->QuickLoad_RAW(clip.pcm.data(), outLen);
   return clip.chunk;
 }
 
 int Audio::Play(const std::string& name) {
+  if (waiting_) {
+    if (waitingClips_.size() < kMostWaiting) waitingClips_.push_back(name);
+    return -1;
+  }
   if (!open_) return -1;
   Mix_Chunk* chunk = Chunk(name);
   if (!chunk) return -1;
-  int ch = Mix_PlayChannel(-1, chunk, 0);
+  int ch = mix_->PlayChannel(-1, chunk, 0);
   if (ch < 0) {
     // Every channel busy: add some rather than drop the clip.
-    channels_ = Mix_AllocateChannels(channels_ + kMoreChannels);
-    ch = Mix_PlayChannel(-1, chunk, 0);
+    channels_ = mix_->AllocateChannels(channels_ + kMoreChannels);
+    ch = mix_->PlayChannel(-1, chunk, 0);
   }
   return ch;
 }
 
 void Audio::ApplyVolume() {
-  if (open_) Mix_MasterVolume(muted_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+  if (open_) mix_->MasterVolume(muted_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
 }
 
 void Audio::SetVolume(float v) {

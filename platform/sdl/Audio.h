@@ -1,10 +1,11 @@
 #pragma once
 // Sound through SDL2_mixer: every clip played once on a channel of its own,
 // over whatever already plays. Channels are added when all are busy, so a
-// clip is never dropped for want of one.
+// clip is never dropped for want of one. Natively SDL2_mixer is loaded as the
+// device opens, not with the program.
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
+#include <SDL2/SDL_mixer.h>  // its types; its functions come through Mixer
 
 #include <cstdint>
 #include <map>
@@ -17,6 +18,8 @@
 
 namespace sdl {
 
+struct Mixer;
+
 class Audio {
  public:
   explicit Audio(std::string contentDir);
@@ -28,8 +31,14 @@ class Audio {
   // a message, when no sound can be played (the game goes on silent).
   bool Open(std::string* error);
   bool isOpen() const { return open_; }
+  // Open comes later: until it has been called, a clip asked for waits
+  // (at most kMostWaiting of them) and plays once the device is open.
+  void OpenLater() { waiting_ = true; }
+  bool waiting() const { return waiting_; }
+  static constexpr std::size_t kMostWaiting = 32;
 
-  // Plays a clip of the catalogue once; the channel, or -1 when it cannot.
+  // Plays a clip of the catalogue once; the channel, or -1 when it cannot
+  // (or when it waits for Open).
   int Play(const std::string& name);
 
   void SetVolume(float volume);  // 0..1
@@ -45,12 +54,16 @@ class Audio {
     Mix_Chunk* chunk = nullptr;
     std::vector<std::uint8_t> pcm;  // a synthesised clip's samples, owned here
   };
+  bool OpenDevice(std::string* error);
   Mix_Chunk* Chunk(const std::string& name);
   void ApplyVolume();
 
   std::string contentDir_;
   engine::SoundCatalogue catalogue_;
   std::map<std::string, Clip> clips_;
+  const Mixer* mix_ = nullptr;
+  std::vector<std::string> waitingClips_;
+  bool waiting_ = false;
   bool open_ = false;
   int rate_ = 0, channelsOut_ = 0;
   std::uint16_t format_ = 0;

@@ -1,6 +1,5 @@
 #include "platform/sdl/Desktop.h"
 
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
@@ -187,15 +186,24 @@ bool RefuseInOwnWindow(const std::string& title, const std::string& text, const 
   return true;
 }
 
-// Wakes the loop when a closing signal comes: the handler itself may only
-// write to a pipe, this thread turns that into an event.
-void WatchCloseSignals() {
+// Closing signals are caught from the start: the handler writes to a pipe,
+// and WatchCloseSignals' thread turns that into an event.
+void CatchCloseSignals() {
 #ifdef __EMSCRIPTEN__
   // A page has no signals, and no thread to wait for one.
   return;
 #endif
   engine::CatchCloseSignals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+// Started once the window is open: until then the process has one thread,
+// and X11 reads its input method's tables a character at a time through
+// stdio, which takes a lock for each once a second thread exists.
+void WatchCloseSignals() {
+#ifdef __EMSCRIPTEN__
+  return;
+#endif
   const int fd = engine::CloseSignalFd();
   if (fd < 0) return;
   std::thread([fd] {
@@ -223,7 +231,6 @@ DesktopApp::~DesktopApp() {
   if (window_) SDL_DestroyWindow(window_);
   if (sdlStarted_) {
     TTF_Quit();
-    IMG_Quit();
     SDL_Quit();
   }
 }
@@ -265,7 +272,6 @@ int DesktopApp::Init() {
     }
   if (int status = OpenWindow()) return status;
   if (TTF_Init() != 0) std::cerr << "escape-room: no text: " << TTF_GetError() << "\n";
-  IMG_Init(IMG_INIT_PNG);
   fonts_ = std::make_unique<Fonts>();
   if (std::string error; !fonts_->Find(&error)) std::cerr << "escape-room: " << error << "\n";
   renderer_ = std::make_unique<Renderer>(sdlRenderer_, *fonts_, options_.settings.Get("content", "content"));
@@ -341,8 +347,10 @@ int DesktopApp::OpenWindow() {
 
 void DesktopApp::OpenSound() {
   audio_ = std::make_unique<Audio>(options_.settings.Get("content", "content"));
-  if (std::string error; !audio_->Open(&error)) std::cerr << "escape-room: sound off: " << error << "\n";
-  if (!audio_->isOpen()) notices_.Tell("No sound device: playing silently", Now());
+  if (options_.soundAfterFirstFrame)
+    audio_->OpenLater();
+  else
+    OpenSoundDevice();
   float volume = VolumeSetting(options_.settings.Get("volume", "80"));
   bool muted = options_.settings.GetBool("muted", false);
   desktopPrefsPath_ = DesktopPrefs::PathBeside(options_.prefsPath);
@@ -358,6 +366,11 @@ void DesktopApp::OpenSound() {
   }
   audio_->SetVolume(volume);
   audio_->SetMuted(muted);
+}
+
+void DesktopApp::OpenSoundDevice() {
+  if (std::string error; !audio_->Open(&error)) std::cerr << "escape-room: sound off: " << error << "\n";
+  if (!audio_->isOpen()) notices_.Tell("No sound device: playing silently", Now());
 }
 
 int DesktopApp::Start() {
@@ -564,6 +577,7 @@ void DesktopApp::Present() {
       if (::write(std::atoi(fd), line, sizeof line - 1) < 0) _exit(1);
       _exit(0);
     }
+    if (audio_->waiting()) OpenSoundDevice();
   }
 }
 
@@ -794,9 +808,10 @@ int RunDesktop(const DesktopOptions& options) {
     return 0;
   }
 #endif
-  sdl::WatchCloseSignals();
+  sdl::CatchCloseSignals();
   sdl::DesktopApp app(options);
   if (int status = app.Init()) return status;
+  sdl::WatchCloseSignals();
   if (int status = app.Start()) return app.Finish(status);
   return app.Run();
 }

@@ -26,6 +26,9 @@ struct DesktopOptions {
   std::optional<std::string> record;      // write the session's input as a script
   bool force = false;                     // the recording may replace an existing file
   std::string startScene = "Opening";
+  // The sound device (and its libraries) opened once the first frame is on
+  // screen; a clip asked for before then plays when it is open.
+  bool soundAfterFirstFrame = false;
   // Called once the first frame is on screen (benchmarks).
   std::function<void()> onFirstPresent;
 };

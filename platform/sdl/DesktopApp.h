@@ -95,6 +95,7 @@ class DesktopApp : public engine::Observer {
   // The parts of Init: 0, or the exit status to give up with.
   int OpenWindow();
   void OpenSound();
+  void OpenSoundDevice();
   void UpdateView();
   bool Animating() const;
   void Pace(double period);
