@@ -39,6 +39,9 @@ void ExpectSame(const Value& a, const Value& b, const std::string& where) {
   }
 }
 
+// The header's size, and where its fields are.
+constexpr std::size_t kHeader = 56, kVersionAt = 8, kFilesAt = 12, kIncludesAt = 16, kRecordsAt = 20, kSumAt = 48;
+
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -116,8 +119,8 @@ TEST(ContentPack, EveryShippedFileReadsBackAsParsed) {
 // what only a forged pack holds, caught by the reader's own checks.
 std::string Forge(std::string bytes, std::size_t at, const void* value, std::size_t n) {
   std::memcpy(bytes.data() + at, value, n);
-  const std::uint64_t sum = XXH3_64bits(bytes.data() + 40, bytes.size() - 40);
-  std::memcpy(bytes.data() + 32, &sum, sizeof sum);
+  const std::uint64_t sum = XXH3_64bits(bytes.data() + kHeader, bytes.size() - kHeader);
+  std::memcpy(bytes.data() + kSumAt, &sum, sizeof sum);
   return bytes;
 }
 
@@ -134,18 +137,18 @@ TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "not a content pack"},
       {"name: not a pack\n", "not a content pack"},
-      {p.bytes.substr(0, 39), "not a content pack"},
+      {p.bytes.substr(0, kHeader - 1), "not a content pack"},
       {p.bytes.substr(0, p.bytes.size() - 1), "truncated or overlong"},
       {p.bytes.substr(0, p.bytes.size() / 2), "truncated or overlong"},
       {p.bytes + "x", "truncated or overlong"},
-      {Forge(p.bytes, 8, &version, 4), "format version"},
-      {Forge(p.bytes, 12, &huge, 4), "truncated or overlong"},
+      {Forge(p.bytes, kVersionAt, &version, 4), "format version"},
+      {Forge(p.bytes, kFilesAt, &huge, 4), "truncated or overlong"},
       {flipped(0), "not a content pack"},
-      {flipped(45), "damaged"},
+      {flipped(kHeader + 5), "damaged"},
       {flipped(p.bytes.size() / 2), "damaged"},
       {flipped(p.bytes.size() - 1), "damaged"},
       // The first file's path runs past the texts.
-      {Forge(p.bytes, 40 + 20, &huge, 4), "file entry 0 is malformed"},
+      {Forge(p.bytes, kHeader + 20, &huge, 4), "file entry 0 is malformed"},
   };
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(expected + " (" + std::to_string(bytes.size()) + " bytes)");
@@ -158,10 +161,10 @@ TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
 TEST(ContentPack, AForgedValueIsRefusedWhenRead) {
   const Packed p = PackOf(kFixture);
   std::uint32_t files, includes, records;
-  std::memcpy(&files, p.bytes.data() + 12, 4);
-  std::memcpy(&includes, p.bytes.data() + 16, 4);
-  std::memcpy(&records, p.bytes.data() + 20, 4);
-  const std::size_t recordsAt = 40 + files * 40 + includes * 8, root = recordsAt + (records - 1) * 16;
+  std::memcpy(&files, p.bytes.data() + kFilesAt, 4);
+  std::memcpy(&includes, p.bytes.data() + kIncludesAt, 4);
+  std::memcpy(&records, p.bytes.data() + kRecordsAt, 4);
+  const std::size_t recordsAt = kHeader + files * 40 + includes * 8, root = recordsAt + (records - 1) * 16;
   std::uint8_t kind = 9;
   std::uint32_t pairs;
   std::memcpy(&pairs, p.bytes.data() + root + 12, 4);

@@ -35,10 +35,10 @@ std::size_t Walk(const engine::Value& v, std::size_t depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto bytes = std::make_shared<std::string>(reinterpret_cast<const char*>(data), size);
-  constexpr std::size_t kHeader = 40;
+  constexpr std::size_t kHeader = 56, kSumAt = 48;
   if (bytes->size() >= kHeader) {
     const std::uint64_t sum = XXH3_64bits(bytes->data() + kHeader, bytes->size() - kHeader);
-    std::memcpy(bytes->data() + 32, &sum, sizeof sum);
+    std::memcpy(bytes->data() + kSumAt, &sum, sizeof sum);
   }
   std::string why;
   auto pack = engine::ContentPack::Open(*bytes, bytes, why);
