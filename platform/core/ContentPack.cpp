@@ -476,7 +476,7 @@ ParsedTree ReadContentFile(const std::string& path, const std::atomic<bool>* can
 }
 
 std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<const Value>& tree,
-                                                          const std::string& file) {
+                                                          const std::string& file, const std::atomic<bool>* cancel) {
   std::shared_ptr<const ContentPack> pack = CurrentPack();
   if (!pack || pack->scenes() == 0) return nullptr;
   // Only the file's own tree: a scene read from a text in memory is not the file.
@@ -485,7 +485,7 @@ std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<
   std::optional<std::string_view> bytes = pack->Scene(*top->source);
   if (!bytes) return nullptr;
   std::string why;
-  std::shared_ptr<const SceneDescription> d = DecodeScene(*bytes, file, tree, why);
+  std::shared_ptr<const SceneDescription> d = DecodeScene(*bytes, file, tree, why, cancel);
   if (!why.empty()) Drop(pack, why);
   return d;
 }

@@ -76,7 +76,8 @@ struct SceneDescription;
 // The pack's description of the scene file `file`, when `tree` is the file's
 // tree as read and every file it was made from is unchanged; else null.
 std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<const Value>& tree,
-                                                          const std::string& file);
+                                                          const std::string& file,
+                                                          const std::atomic<bool>* cancel = nullptr);
 // Whether ReadContentFile may use a pack (the setting "content_pack"); on by default.
 void UseContentPack(bool on);
 // The pack ReadContentFile uses from now on: a path, or "off" for none.

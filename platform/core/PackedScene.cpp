@@ -153,7 +153,8 @@ struct Encoder {
 
 class Decoder {
  public:
-  Decoder(std::string_view bytes, const std::string& file) : in_(bytes), folder_(Folder(file)) {}
+  Decoder(std::string_view bytes, const std::string& file, const std::atomic<bool>* cancel, bool checkFiles)
+      : in_(bytes), folder_(Folder(file)), cancel_(cancel), checkFiles_(checkFiles) {}
 
   // Null with `why` empty when a file it was made from has changed, or
   // names what no longer exists (a class, a counter).
@@ -166,16 +167,16 @@ class Decoder {
       const std::string path = folder_ + std::string(in_.Str());
       FileHash h{in_.Get<std::uint64_t>(), in_.Get<std::uint64_t>()};
       files_.push_back(InternPath(i == 0 ? file : path));
-      // The scene file's own tree is known to match; the others are checked now.
-      if (i > 0 && in_.ok) {
-        if (ParsedFiles::Instance().HashOf(path) != h) return nullptr;
-        d->hashed.push_back({path, h});
-      }
+      if (i > 0) d->hashed.push_back({path, h});
     }
     if (files == 0) in_.ok = false;
     d->files.push_back({file, tree});
     d->root = std::make_unique<Node>();
     Object(*d->root, nullptr, 0);
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+      d->cancelled = true;
+      return d;
+    }
     d->objects = order_.size();
     auto ref = [&](ObjectRef& r) {
       r.index = in_.Get<std::uint64_t>();
@@ -238,7 +239,12 @@ class Decoder {
       why = "the description of " + file + " is malformed";
       return nullptr;
     }
-    return missing_ ? nullptr : d;
+    if (missing_) return nullptr;
+    // The scene file's own tree is known to match; the others are checked here.
+    if (checkFiles_)
+      for (auto& [path, h] : d->hashed)
+        if (ParsedFiles::Instance().HashOf(path) != h) return nullptr;
+    return d;
   }
 
  private:
@@ -317,6 +323,7 @@ class Decoder {
       n.animation = std::move(a);
     }
     n.children.resize(in_.Count(4 + 4 + 8 + 2));
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) n.children.clear();  // read no further
     for (auto& c : n.children) {
       c = std::make_unique<Node>();
       if (in_.ok) Object(*c, &n, depth + 1);
@@ -328,6 +335,8 @@ class Decoder {
   std::vector<std::string_view> files_;
   std::vector<Node*> order_;
   bool missing_ = false;
+  const std::atomic<bool>* cancel_;
+  bool checkFiles_;
 };
 
 }  // namespace
@@ -337,11 +346,14 @@ std::optional<std::string> EncodeScene(const SceneDescription& d, const std::str
   Encoder e;
   const std::string folder = Folder(file);
   e.out.Str(d.name);
-  e.out.Put(static_cast<std::uint32_t>(d.files.size()));
-  for (std::size_t i = 0; i < d.files.size(); ++i) {
-    const std::string& path = d.files[i].first;
+  // The files read, or for a description from the pack, the scene file and those it names by hash.
+  std::vector<std::pair<std::string, std::optional<FileHash>>> files;
+  for (auto& [path, tree] : d.files) files.push_back({path, ParsedFiles::Instance().HashOf(path)});
+  for (auto& [path, hash] : d.hashed) files.push_back({path, hash});
+  e.out.Put(static_cast<std::uint32_t>(files.size()));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& [path, h] = files[i];
     if (i == 0 ? path != file : path.compare(0, folder.size(), folder) != 0) return std::nullopt;
-    std::optional<FileHash> h = ParsedFiles::Instance().HashOf(path);
     if (!h) return std::nullopt;
     e.out.Str(i == 0 ? std::filesystem::path(path).filename().string() : path.substr(folder.size()));
     e.out.Put(h->hash);
@@ -400,8 +412,9 @@ std::optional<std::string> EncodeScene(const SceneDescription& d, const std::str
 }
 
 std::shared_ptr<const SceneDescription> DecodeScene(std::string_view bytes, const std::string& file,
-                                                    const std::shared_ptr<const Value>& tree, std::string& why) {
-  return Decoder(bytes, file).Read(file, tree, why);
+                                                    const std::shared_ptr<const Value>& tree, std::string& why,
+                                                    const std::atomic<bool>* cancel, bool checkFiles) {
+  return Decoder(bytes, file, cancel, checkFiles).Read(file, tree, why);
 }
 
 }  // namespace engine

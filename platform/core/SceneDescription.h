@@ -115,9 +115,13 @@ std::shared_ptr<const SceneDescription> DescribeScene(const std::shared_ptr<cons
 std::optional<std::string> EncodeScene(const SceneDescription& d, const std::string& file);
 // The packed description of `file`, whose tree is `tree`. Null when a file it
 // was made from has changed or what it names is gone, and, with `why` set,
-// when the bytes are malformed.
+// when the bytes are malformed. `cancel`, when set, stops it early (the
+// description then says it was). Without `checkFiles` the files it was
+// made from are taken as they are (for tests of the bytes alone).
 std::shared_ptr<const SceneDescription> DecodeScene(std::string_view bytes, const std::string& file,
-                                                    const std::shared_ptr<const Value>& tree, std::string& why);
+                                                    const std::shared_ptr<const Value>& tree, std::string& why,
+                                                    const std::atomic<bool>* cancel = nullptr,
+                                                    bool checkFiles = true);
 
 // Whether the description was stopped, holds errors, or read a file that has changed since.
 bool Stale(const SceneDescription& d);

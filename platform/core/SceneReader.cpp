@@ -28,7 +28,7 @@ std::string Text(float v) { return Numbers::ShortestFixed(v); }
 std::shared_ptr<const SceneDescription> DescribeScene(const std::shared_ptr<const Value>& tree,
                                                       const std::string& file, bool spread,
                                                       const std::atomic<bool>* cancel) {
-  if (auto packed = PackedDescription(tree, file)) return packed;
+  if (auto packed = PackedDescription(tree, file, cancel)) return packed;
   SceneReader reader;
   reader.Read(tree, file, spread, cancel);
   return reader.Take();
