@@ -378,7 +378,9 @@ class LoaderWithPack : public ::testing::Test {
     ASSERT_TRUE(bytes);
     described_ = bytes->size();
     if (keep) bytes->resize(*keep);
-    Write(pack_, engine::WriteContentPack({}, {{engine::HashText(kRoom), *bytes}}));
+    const ParsedTree room = engine::ParseYamlText(kRoom), door = engine::ParseYamlText(kDoor);
+    Write(pack_, engine::WriteContentPack({{"room.yaml", kRoom, &room}, {"parts/door.yaml", kDoor, &door}},
+                                          {{engine::HashText(kRoom), *bytes}}));
     engine::SetContentPackFile(pack_);
     engine::ParsedFiles::Instance().Clear();
   }
@@ -442,6 +444,18 @@ TEST_F(LoaderWithPack, UsesThePackedSceneUntilAFileItNamesIsEdited) {
   // A scene read from a text, not from its file, is never the packed one.
   ParsedTree text = engine::ParseYamlText(kRoom);
   EXPECT_EQ(engine::DescribeScene(text.root, file_)->name, "Room");
+}
+
+TEST_F(LoaderWithPack, APreloadLeavesWhatThePackHoldsToBeReadWhenAskedFor) {
+  PackScene();
+  Write(dir_ / "other.yaml", "a: 1\n");
+  auto& files = engine::ParsedFiles::Instance();
+  const long long before = files.Parses();
+  files.Preload({file_, (dir_ / "other.yaml").string()});
+  files.WaitIdle();
+  EXPECT_EQ(files.Parses(), before + 1);  // the file the pack does not hold
+  EXPECT_EQ(Describe(file_)->name, "Packed");
+  files.StopPreloading();
 }
 
 TEST_F(LoaderWithPack, AMalformedSceneDescriptionIsRefusedWithOneWarning) {

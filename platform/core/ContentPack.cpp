@@ -284,18 +284,25 @@ std::optional<std::string_view> ContentPack::Scene(const FileHash& file) const {
   return SceneAt(lo);
 }
 
-std::optional<ParsedTree> ContentPack::Find(std::string_view text, const std::string* file, std::string& why) const {
-  const std::uint64_t hash = Hash(text);
+std::optional<std::uint32_t> ContentPack::IndexOf(const FileHash& file) const {
   auto entry = [&](std::uint32_t i) { return At<FileEntry>(bytes_, filesAt_ + std::size_t{i} * sizeof(FileEntry)); };
   std::uint32_t lo = 0, hi = files_;
   while (lo < hi) {
     std::uint32_t mid = lo + (hi - lo) / 2;
-    if (entry(mid).hash < hash) lo = mid + 1;
+    if (entry(mid).hash < file.hash) lo = mid + 1;
     else
       hi = mid;
   }
-  if (lo == files_ || entry(lo).hash != hash || entry(lo).size != text.size()) return std::nullopt;
-  return Read(lo, file, why);
+  if (lo == files_ || entry(lo).hash != file.hash || entry(lo).size != file.size) return std::nullopt;
+  return lo;
+}
+
+bool ContentPack::Holds(const FileHash& file) const { return IndexOf(file).has_value(); }
+
+std::optional<ParsedTree> ContentPack::Find(std::string_view text, const std::string* file, std::string& why) const {
+  std::optional<std::uint32_t> index = IndexOf(HashText(text));
+  if (!index) return std::nullopt;
+  return Read(*index, file, why);
 }
 
 std::optional<ParsedTree> ContentPack::Read(std::uint32_t index, const std::string* file, std::string& why) const {
@@ -473,6 +480,13 @@ ParsedTree ReadContentFile(const std::string& path, const std::atomic<bool>* can
   ParsedTree t = ParseYamlText(*text, cancel, file);
   t.source = source;
   return t;
+}
+
+bool PackHolds(const std::string& path) {
+  std::shared_ptr<const ContentPack> pack = CurrentPack();
+  if (!pack || pack->scenes() == 0) return false;
+  std::optional<FileHash> h = ParsedFiles::Instance().HashOf(path);
+  return h && pack->Holds(*h);
 }
 
 std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<const Value>& tree,

@@ -50,6 +50,8 @@ class ContentPack {
   // The tree of a file with this text, each value naming `file`. None when
   // the pack holds no such file, or when its entry is malformed (`why` then says how).
   std::optional<ParsedTree> Find(std::string_view text, const std::string* file, std::string& why) const;
+  // Whether it holds the tree of a file with this text.
+  bool Holds(const FileHash& file) const;
   // The tree of the pack's `index`th file, checked as Find checks it.
   std::optional<ParsedTree> Read(std::uint32_t index, const std::string* file, std::string& why) const;
   std::size_t files() const { return files_; }
@@ -63,6 +65,7 @@ class ContentPack {
 
  private:
   ContentPack() = default;
+  std::optional<std::uint32_t> IndexOf(const FileHash& file) const;
   std::string_view bytes_;
   std::shared_ptr<const void> owner_;
   std::uint32_t files_ = 0, includes_ = 0, records_ = 0, scenes_ = 0;
@@ -78,6 +81,9 @@ struct SceneDescription;
 std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<const Value>& tree,
                                                           const std::string& file,
                                                           const std::atomic<bool>* cancel = nullptr);
+// Whether the pack in use holds scene descriptions and this file's tree as
+// it stands: reading it ahead then gains nothing.
+bool PackHolds(const std::string& path);
 // Whether ReadContentFile may use a pack (the setting "content_pack"); on by default.
 void UseContentPack(bool on);
 // The pack ReadContentFile uses from now on: a path, or "off" for none.

@@ -169,9 +169,10 @@ void ParsedFiles::Drain(std::unique_lock<std::mutex>& lock) {
     if (!seen.insert(path).second) continue;
     busy_ = true;
     lock.unlock();
-    Entry e = Slot(path, &cancel_).get();
     std::vector<std::string> found;
-    CollectIncludes(e, path, found);
+    // A file the pack holds is read from it when asked for, in little time;
+    // and a scene described there needs none of its parts' trees.
+    if (!PackHolds(path)) CollectIncludes(Slot(path, &cancel_).get(), path, found);
     lock.lock();
     busy_ = false;
     for (auto& f : found) queue_.push_back(std::move(f));

@@ -44,7 +44,9 @@ class ParsedFiles {
   // The hash of the file's text as it stands, read again only when it
   // changes; none when it cannot be read.
   std::optional<FileHash> HashOf(const std::string& path);
-  // Parses these files and what they include on a worker thread while the game goes on.
+  // Parses these files and what they include on a worker thread while the
+  // game goes on; those the content pack holds (with scene descriptions) are
+  // left to be read from it when asked for.
   void Preload(std::vector<std::string> paths);
   // Runs `task` on the worker once every file asked for is parsed; the task
   // should return soon once `cancel` is set. Without threads, both run now.
