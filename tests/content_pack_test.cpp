@@ -1,6 +1,6 @@
-// The content pack: trees read back exactly as parsed, a file edited after
-// the build read from disk, and a pack that is damaged, foreign or forged
-// ignored with one warning.
+// The content pack: trees and scene descriptions read back exactly as
+// read, a file edited after the build read from disk, and a pack that is
+// damaged, foreign or forged ignored with one warning.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +15,11 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "Scripts/Controllers.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentPack.h"
+#include "platform/core/ParsedFiles.h"
+#include "platform/core/SceneDescription.h"
 #include "platform/core/Tree.h"
 
 namespace {
@@ -38,6 +42,9 @@ void ExpectSame(const Value& a, const Value& b, const std::string& where) {
     ExpectSame(a.items[i], b.items[i], where + "/" + std::to_string(i));
   }
 }
+
+// The header's size, and where its fields are.
+constexpr std::size_t kHeader = 56, kVersionAt = 8, kFilesAt = 12, kIncludesAt = 16, kRecordsAt = 20, kSumAt = 48;
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -116,8 +123,8 @@ TEST(ContentPack, EveryShippedFileReadsBackAsParsed) {
 // what only a forged pack holds, caught by the reader's own checks.
 std::string Forge(std::string bytes, std::size_t at, const void* value, std::size_t n) {
   std::memcpy(bytes.data() + at, value, n);
-  const std::uint64_t sum = XXH3_64bits(bytes.data() + 40, bytes.size() - 40);
-  std::memcpy(bytes.data() + 32, &sum, sizeof sum);
+  const std::uint64_t sum = XXH3_64bits(bytes.data() + kHeader, bytes.size() - kHeader);
+  std::memcpy(bytes.data() + kSumAt, &sum, sizeof sum);
   return bytes;
 }
 
@@ -134,18 +141,18 @@ TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "not a content pack"},
       {"name: not a pack\n", "not a content pack"},
-      {p.bytes.substr(0, 39), "not a content pack"},
+      {p.bytes.substr(0, kHeader - 1), "not a content pack"},
       {p.bytes.substr(0, p.bytes.size() - 1), "truncated or overlong"},
       {p.bytes.substr(0, p.bytes.size() / 2), "truncated or overlong"},
       {p.bytes + "x", "truncated or overlong"},
-      {Forge(p.bytes, 8, &version, 4), "format version"},
-      {Forge(p.bytes, 12, &huge, 4), "truncated or overlong"},
+      {Forge(p.bytes, kVersionAt, &version, 4), "format version"},
+      {Forge(p.bytes, kFilesAt, &huge, 4), "truncated or overlong"},
       {flipped(0), "not a content pack"},
-      {flipped(45), "damaged"},
+      {flipped(kHeader + 5), "damaged"},
       {flipped(p.bytes.size() / 2), "damaged"},
       {flipped(p.bytes.size() - 1), "damaged"},
       // The first file's path runs past the texts.
-      {Forge(p.bytes, 40 + 20, &huge, 4), "file entry 0 is malformed"},
+      {Forge(p.bytes, kHeader + 20, &huge, 4), "file entry 0 is malformed"},
   };
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(expected + " (" + std::to_string(bytes.size()) + " bytes)");
@@ -158,10 +165,10 @@ TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
 TEST(ContentPack, AForgedValueIsRefusedWhenRead) {
   const Packed p = PackOf(kFixture);
   std::uint32_t files, includes, records;
-  std::memcpy(&files, p.bytes.data() + 12, 4);
-  std::memcpy(&includes, p.bytes.data() + 16, 4);
-  std::memcpy(&records, p.bytes.data() + 20, 4);
-  const std::size_t recordsAt = 40 + files * 40 + includes * 8, root = recordsAt + (records - 1) * 16;
+  std::memcpy(&files, p.bytes.data() + kFilesAt, 4);
+  std::memcpy(&includes, p.bytes.data() + kIncludesAt, 4);
+  std::memcpy(&records, p.bytes.data() + kRecordsAt, 4);
+  const std::size_t recordsAt = kHeader + files * 40 + includes * 8, root = recordsAt + (records - 1) * 16;
   std::uint8_t kind = 9;
   std::uint32_t pairs;
   std::memcpy(&pairs, p.bytes.data() + root + 12, 4);
@@ -230,6 +237,113 @@ TEST(ContentPack, ATreeBeyondTheParsersLimitsIsRefused) {
   }
 }
 
+// The object at a place in a description's order (its tree depth first).
+const engine::Node* FindByIndex(const engine::SceneDescription& d, std::size_t index) {
+  std::vector<const engine::Node*> order;
+  auto walk = [&](auto& self, const engine::Node& n) -> void {
+    order.push_back(&n);
+    for (auto& c : n.children) self(self, *c);
+  };
+  walk(walk, *d.root);
+  return index < order.size() ? order[index] : nullptr;
+}
+
+// A scene as the build reads it: from its files.
+std::shared_ptr<const engine::SceneDescription> ReadScene(const std::string& path) {
+  engine::UseContentPack(false);
+  auto d = engine::DescribeScene(engine::ParsedFiles::Instance().Get(path).root, path);
+  engine::UseContentPack(true);
+  return d;
+}
+
+// Every value the reader sets on an object, below every object.
+void ExpectSameObjects(const engine::Node& a, const engine::Node& b, const std::string& where) {
+  EXPECT_EQ(a.name, b.name) << where;
+  EXPECT_EQ(a.file, b.file) << where;
+  EXPECT_EQ(a.line, b.line) << where;
+  EXPECT_EQ(a.label, b.label) << where;
+  const bool fa[] = {a.active, a.hasSize, a.mask, a.cover, a.screenCover, a.isControl, a.back, a.menu, a.reveal};
+  const bool fb[] = {b.active, b.hasSize, b.mask, b.cover, b.screenCover, b.isControl, b.back, b.menu, b.reveal};
+  EXPECT_TRUE(std::equal(std::begin(fa), std::end(fa), std::begin(fb))) << where;
+  EXPECT_EQ(a.position, b.position) << where;
+  const float va[] = {a.size.x, a.size.y, a.pivot.x, a.pivot.y, a.scaleX, a.scaleY, a.alpha, a.rotation};
+  const float vb[] = {b.size.x, b.size.y, b.pivot.x, b.pivot.y, b.scaleX, b.scaleY, b.alpha, b.rotation};
+  EXPECT_TRUE(std::equal(std::begin(va), std::end(va), std::begin(vb))) << where;
+  EXPECT_EQ(a.shownIfVar, b.shownIfVar) << where;
+  EXPECT_EQ(a.shownIfValue, b.shownIfValue) << where;
+  EXPECT_EQ(a.shownWhileVar, b.shownWhileVar) << where;
+  EXPECT_EQ(a.shownWhileValue, b.shownWhileValue) << where;
+  const engine::Drawable &da = a.drawable, &db = b.drawable;
+  EXPECT_EQ(da.shape, db.shape) << where;
+  EXPECT_EQ(std::memcmp(&da.fill, &db.fill, 4) | std::memcmp(&da.stroke, &db.stroke, 4) |
+                std::memcmp(&da.textColor, &db.textColor, 4),
+            0)
+      << where;
+  EXPECT_EQ(da.strokeWidth, db.strokeWidth) << where;
+  EXPECT_EQ(da.radius, db.radius) << where;
+  EXPECT_EQ(da.fontSize, db.fontSize) << where;
+  EXPECT_EQ(da.text, db.text) << where;
+  EXPECT_EQ(da.image, db.image) << where;
+  EXPECT_EQ(da.align, db.align) << where;
+  EXPECT_EQ(da.valign, db.valign) << where;
+  EXPECT_EQ(da.wrap, db.wrap) << where;
+  EXPECT_EQ(da.bold, db.bold) << where;
+  ASSERT_EQ(da.points.size(), db.points.size()) << where;
+  for (std::size_t i = 0; i < da.points.size(); ++i)
+    EXPECT_TRUE(da.points[i].x == db.points[i].x && da.points[i].y == db.points[i].y) << where;
+  ASSERT_EQ(!a.animation, !b.animation) << where;
+  if (a.animation) {
+    const engine::Animation &x = *a.animation, &y = *b.animation;
+    EXPECT_EQ(x.length, y.length) << where;
+    EXPECT_EQ(x.loop, y.loop) << where;
+    ASSERT_EQ(x.tracks.size(), y.tracks.size()) << where;
+    for (std::size_t i = 0; i < x.tracks.size(); ++i) {
+      EXPECT_EQ(x.tracks[i].prop, y.tracks[i].prop) << where;
+      ASSERT_EQ(x.tracks[i].keys.size(), y.tracks[i].keys.size()) << where;
+      for (std::size_t k = 0; k < x.tracks[i].keys.size(); ++k) {
+        const engine::Key &p = x.tracks[i].keys[k], &q = y.tracks[i].keys[k];
+        EXPECT_TRUE(p.time == q.time && p.value == q.value && p.ease == q.ease) << where;
+      }
+    }
+    ASSERT_EQ(x.events.size(), y.events.size()) << where;
+    for (std::size_t i = 0; i < x.events.size(); ++i) EXPECT_EQ(x.events[i].time, y.events[i].time) << where;
+  }
+  ASSERT_EQ(a.children.size(), b.children.size()) << where;
+  for (std::size_t i = 0; i < a.children.size(); ++i) {
+    EXPECT_EQ(b.children[i]->parent, &b) << where;
+    ExpectSameObjects(*a.children[i], *b.children[i], where + "/" + a.children[i]->name);
+  }
+}
+
+TEST(ContentPack, EveryShippedSceneDescriptionReadsBackAsRead) {
+  engine::ClassRegistry::Instance().Add(ControllerClasses());
+  int scenes = 0;
+  for (const char* name : {"Opening", "Maine01", "Ending"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(ESCAPE_CONTENT_DIR) + "/scenes/" + name + ".yaml";
+    auto d = ReadScene(path);
+    ASSERT_TRUE(d->root && d->errors.empty());
+    std::optional<std::string> bytes = engine::EncodeScene(*d, path);
+    ASSERT_TRUE(bytes);
+    std::string why;
+    auto back = engine::DecodeScene(*bytes, path, d->files[0].second, why);
+    ASSERT_TRUE(back) << why;
+    ++scenes;
+    EXPECT_EQ(back->name, d->name);
+    EXPECT_EQ(back->objects, d->objects);
+    ExpectSameObjects(*d->root, *back->root, "");
+    // Every reference, by its place: the encoding holds them all, so equal bytes are equal references.
+    EXPECT_TRUE(engine::EncodeScene(*back, path) == bytes);
+    EXPECT_EQ(back->actions.size(), d->actions.size());
+    EXPECT_EQ(back->controllers.size(), d->controllers.size());
+    EXPECT_EQ(back->images.size(), d->images.size());
+    ASSERT_EQ(back->hashed.size() + 1, d->files.size());
+    for (std::size_t i = 0; i < back->hashed.size(); ++i) EXPECT_EQ(back->hashed[i].first, d->files[i + 1].first);
+    for (const auto& a : back->actions) EXPECT_EQ(a.on.node, FindByIndex(*back, a.on.index));
+  }
+  EXPECT_EQ(scenes, 3);
+}
+
 // The loader's own path through the pack, on a folder of its own.
 class LoaderWithPack : public ::testing::Test {
  protected:
@@ -251,11 +365,36 @@ class LoaderWithPack : public ::testing::Test {
     Write(pack_, engine::WriteContentPack({{"room.yaml", "a: 1\n", &two}}));
     engine::SetContentPackFile(pack_);
   }
+  // A scene including a part; its packed description named "Packed" and
+  // its bytes cut to `keep` when given: what is read tells where it came from.
+  void PackScene(std::optional<std::size_t> keep = std::nullopt) {
+    fs::create_directories(dir_ / "parts");
+    Write(file_, kRoom);
+    Write(dir_ / "parts" / "door.yaml", kDoor);
+    auto d = ReadScene(file_);
+    ASSERT_TRUE(d->root && d->errors.empty());
+    const_cast<engine::SceneDescription&>(*d).name = "Packed";
+    std::optional<std::string> bytes = engine::EncodeScene(*d, file_);
+    ASSERT_TRUE(bytes);
+    described_ = bytes->size();
+    if (keep) bytes->resize(*keep);
+    const ParsedTree room = engine::ParseYamlText(kRoom), door = engine::ParseYamlText(kDoor);
+    Write(pack_, engine::WriteContentPack({{"room.yaml", kRoom, &room}, {"parts/door.yaml", kDoor, &door}},
+                                          {{engine::HashText(kRoom), *bytes}}));
+    engine::SetContentPackFile(pack_);
+    engine::ParsedFiles::Instance().Clear();
+  }
+  static std::shared_ptr<const engine::SceneDescription> Describe(const std::string& file) {
+    return engine::DescribeScene(engine::ParsedFiles::Instance().Get(file).root, file);
+  }
+  static constexpr const char* kRoom = "scene: Room\nroot:\n  children:\n    - include: parts/door.yaml\n";
+  static constexpr const char* kDoor = "name: door\nsize: [10, 10]\n";
   static std::string A(const ParsedTree& t) {
     return t.root && t.root->Find("a") ? std::string(t.root->Find("a")->text) : "(" + t.error + ")";
   }
   fs::path dir_;
   std::string file_, pack_;
+  std::size_t described_ = 0;  // the description's bytes
 };
 
 TEST_F(LoaderWithPack, UsesThePackUntilTheFileIsEdited) {
@@ -272,6 +411,72 @@ TEST_F(LoaderWithPack, UsesThePackUntilTheFileIsEdited) {
   EXPECT_EQ(A(engine::ReadContentFile(file_)), "2");
   fs::remove(file_);
   EXPECT_EQ(A(engine::ReadContentFile(file_)), "(cannot read)");
+}
+
+TEST_F(LoaderWithPack, UsesThePackedSceneUntilAFileItNamesIsEdited) {
+  PackScene();
+  const std::string door = (dir_ / "parts" / "door.yaml").string();
+  auto d = Describe(file_);
+  EXPECT_EQ(d->name, "Packed");
+  ASSERT_EQ(d->objects, 2u);
+  EXPECT_EQ(d->root->children[0]->file, engine::InternPath(door));
+  EXPECT_EQ(d->root->children[0]->line, 1);
+  EXPECT_FALSE(engine::Stale(*d));
+  // The part edited: the packed description is stale, and the scene is read from its files.
+  Write(door, "name: door\nsize: [10, 12]\n");
+  EXPECT_TRUE(engine::Stale(*d));
+  auto edited = Describe(file_);
+  EXPECT_EQ(edited->name, "Room");
+  EXPECT_EQ(edited->root->children[0]->size.y, 12);
+  Write(door, kDoor);
+  EXPECT_EQ(Describe(file_)->name, "Packed");
+  engine::UseContentPack(false);
+  EXPECT_EQ(Describe(file_)->name, "Room");
+  engine::UseContentPack(true);
+  // Moved elsewhere, the folder's files are found where they now are.
+  const fs::path moved = dir_ / "moved";
+  fs::create_directories(moved / "parts");
+  fs::copy(file_, moved / "room.yaml");
+  fs::copy(door, moved / "parts" / "door.yaml");
+  auto there = Describe((moved / "room.yaml").string());
+  EXPECT_EQ(there->name, "Packed");
+  EXPECT_EQ(there->root->children[0]->file, engine::InternPath((moved / "parts" / "door.yaml").string()));
+  // A scene read from a text, not from its file, is never the packed one.
+  ParsedTree text = engine::ParseYamlText(kRoom);
+  EXPECT_EQ(engine::DescribeScene(text.root, file_)->name, "Room");
+}
+
+TEST_F(LoaderWithPack, APreloadLeavesWhatThePackHoldsToBeReadWhenAskedFor) {
+  PackScene();
+  Write(dir_ / "other.yaml", "a: 1\n");
+  auto& files = engine::ParsedFiles::Instance();
+  const long long before = files.Parses();
+  files.Preload({file_, (dir_ / "other.yaml").string()});
+  files.WaitIdle();
+  EXPECT_EQ(files.Parses(), before + 1);  // the file the pack does not hold
+  EXPECT_EQ(Describe(file_)->name, "Packed");
+  files.StopPreloading();
+}
+
+TEST_F(LoaderWithPack, AMalformedSceneDescriptionIsRefusedWithOneWarning) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "node's file system does not redirect the standard error stream by its descriptor";
+#endif
+  PackScene();
+  ASSERT_EQ(Describe(file_)->name, "Packed");
+  const std::size_t n = described_;
+  // Cut short anywhere, or with a byte more after its end.
+  for (std::size_t keep : {std::size_t{0}, std::size_t{5}, n / 3, n / 2, n - 1, n + 1}) {
+    SCOPED_TRACE(keep);
+    PackScene(keep);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Describe(file_)->name, "Room");
+    engine::ParsedFiles::Instance().Clear();
+    EXPECT_EQ(Describe(file_)->name, "Room");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: the content pack " + pack_ +
+                                                           " is ignored: the description of " + file_ +
+                                                           " is malformed\n");
+  }
 }
 
 TEST_F(LoaderWithPack, ADamagedPackIsIgnoredWithOneWarning) {

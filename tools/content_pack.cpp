@@ -1,11 +1,13 @@
 // Builds the content pack: every .yaml file under a content folder, parsed
 // once at build time, so that the game maps their trees in place of parsing
-// them at every start.
+// them at every start; and every scene file's description, read from those
+// trees, so that a start need not read them either.
 //
 //   content_pack CONTENT_DIR OUT
 //
 // A file that does not parse is left out: the game parses it and reports
-// its error, with its file and line, as it would without a pack.
+// its error, with its file and line, as it would without a pack; so is a
+// scene whose description holds errors.
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +17,11 @@
 #include <vector>
 
 #include "platform/core/Content.h"
+#include "Scripts/Controllers.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentPack.h"
+#include "platform/core/ParsedFiles.h"
+#include "platform/core/SceneDescription.h"
 #include "platform/core/Tree.h"
 #include "platform/files/AtomicFile.h"
 
@@ -54,9 +60,22 @@ int main(int argc, char** argv) {
   }
   std::vector<engine::PackedFile> files;
   for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], texts[i], &trees[i]});
+  // The descriptions are read from the files themselves, as the game would read them without a pack.
+  engine::UseContentPack(false);
+  engine::ClassRegistry::Instance().Add(ControllerClasses());
+  std::vector<engine::PackedSceneEntry> scenes;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const engine::Value* doc = trees[i].root.get();
+    if (!doc || !doc->IsMap() || !doc->Find("scene") || !doc->Find("root")) continue;
+    const std::string path = (root / paths[i]).string();
+    engine::ParsedFiles::Entry top = engine::ParsedFiles::Instance().Get(path);
+    if (!top.root) continue;
+    if (std::optional<std::string> bytes = engine::EncodeScene(*engine::DescribeScene(top.root, path), path))
+      scenes.push_back({engine::HashText(texts[i]), std::move(*bytes)});
+  }
   engine::AtomicWrite how;
   how.mode = 0644;
-  if (std::string why = engine::WriteFileAtomically(argv[2], engine::WriteContentPack(files), how); !why.empty()) {
+  if (std::string why = engine::WriteFileAtomically(argv[2], engine::WriteContentPack(files, scenes), how); !why.empty()) {
     std::fprintf(stderr, "content_pack: %s: %s\n", argv[2], why.c_str());
     return 1;
   }

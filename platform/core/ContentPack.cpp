@@ -14,6 +14,8 @@
 #include <xxhash.h>
 
 #include "platform/core/Content.h"
+#include "platform/core/ParsedFiles.h"
+#include "platform/core/SceneDescription.h"
 #include "platform/files/MappedFile.h"
 
 namespace engine {
@@ -22,15 +24,22 @@ namespace {
 
 // The layout, native byte order throughout (a pack is built on the machine
 // that runs it; another order reads as another version). After the header:
-// the files sorted by hash, the include lists, the values, the texts.
+// the files sorted by hash, the include lists, the values, the scene
+// descriptions sorted by their scene file's hash, the texts, the
+// descriptions' bytes.
 constexpr char kMagic[8] = {'E', 'S', 'C', 'P', 'A', 'C', 'K', '\x1a'};
 
 struct Header {
   char magic[8];
   std::uint32_t version;
-  std::uint32_t files, includes, records;
-  std::uint64_t texts;
+  std::uint32_t files, includes, records, scenes, unused;
+  std::uint64_t texts, sceneBytes;
   std::uint64_t bodyHash;  // of every byte after the header
+};
+
+struct SceneEntry {
+  std::uint64_t hash, size;  // of the scene file's text
+  std::uint64_t at, length;  // in the descriptions' bytes
 };
 
 struct FileEntry {
@@ -55,7 +64,7 @@ struct Record {
   std::uint32_t a, b;
 };
 
-static_assert(sizeof(Header) == 40 && sizeof(FileEntry) == 40 && sizeof(TextRef) == 8 && sizeof(Record) == 16);
+static_assert(sizeof(Header) == 56 && sizeof(SceneEntry) == 32 && sizeof(FileEntry) == 40 && sizeof(TextRef) == 8 && sizeof(Record) == 16);
 
 template <class T>
 T At(std::string_view bytes, std::size_t offset) {
@@ -116,7 +125,9 @@ class Writer {
 
 }  // namespace
 
-std::string WriteContentPack(const std::vector<PackedFile>& files) {
+FileHash HashText(std::string_view text) { return {Hash(text), text.size()}; }
+
+std::string WriteContentPack(const std::vector<PackedFile>& files, const std::vector<PackedSceneEntry>& scenes) {
   Writer w;
   std::vector<FileEntry> entries;
   std::vector<TextRef> includes;
@@ -141,12 +152,26 @@ std::string WriteContentPack(const std::vector<PackedFile>& files) {
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const FileEntry& a, const FileEntry& b) { return a.hash < b.hash; });
+  std::vector<SceneEntry> sceneEntries;
+  std::string sceneBytes;
+  for (const PackedSceneEntry& s : scenes) {
+    // Two scene files of the same text have the same description.
+    if (std::any_of(sceneEntries.begin(), sceneEntries.end(),
+                    [&](const SceneEntry& e) { return e.hash == s.file.hash && e.size == s.file.size; }))
+      continue;
+    sceneEntries.push_back({s.file.hash, s.file.size, sceneBytes.size(), s.bytes.size()});
+    sceneBytes += s.bytes;
+  }
+  std::stable_sort(sceneEntries.begin(), sceneEntries.end(),
+                   [](const SceneEntry& a, const SceneEntry& b) { return a.hash < b.hash; });
   std::string body;
   auto put = [&](const void* p, std::size_t n) { body.append(static_cast<const char*>(p), n); };
   put(entries.data(), entries.size() * sizeof(FileEntry));
   put(includes.data(), includes.size() * sizeof(TextRef));
   put(w.records.data(), w.records.size() * sizeof(Record));
+  put(sceneEntries.data(), sceneEntries.size() * sizeof(SceneEntry));
   body += w.texts;
+  body += sceneBytes;
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.version = kContentPackVersion;
@@ -154,6 +179,8 @@ std::string WriteContentPack(const std::vector<PackedFile>& files) {
   h.includes = static_cast<std::uint32_t>(includes.size());
   h.records = static_cast<std::uint32_t>(w.records.size());
   h.texts = w.texts.size();
+  h.scenes = static_cast<std::uint32_t>(sceneEntries.size());
+  h.sceneBytes = sceneBytes.size();
   h.bodyHash = Hash(body);
   std::string out(reinterpret_cast<const char*>(&h), sizeof h);
   return out + body;
@@ -174,8 +201,9 @@ std::shared_ptr<const ContentPack> ContentPack::Open(std::string_view bytes, std
   // Sizes in 64 bits: no count in the header can wrap them.
   const std::uint64_t need = sizeof(Header) + std::uint64_t{h.files} * sizeof(FileEntry) +
                              std::uint64_t{h.includes} * sizeof(TextRef) +
-                             std::uint64_t{h.records} * sizeof(Record) + h.texts;
-  if (h.texts > bytes.size() || need != bytes.size()) {
+                             std::uint64_t{h.records} * sizeof(Record) +
+                             std::uint64_t{h.scenes} * sizeof(SceneEntry) + h.texts + h.sceneBytes;
+  if (h.texts > bytes.size() || h.sceneBytes > bytes.size() || need != bytes.size()) {
     why = "truncated or overlong (" + std::to_string(bytes.size()) + " bytes, the header says " +
           std::to_string(need) + ")";
     return nullptr;
@@ -193,8 +221,11 @@ std::shared_ptr<const ContentPack> ContentPack::Open(std::string_view bytes, std
   p->filesAt_ = sizeof(Header);
   p->includesAt_ = p->filesAt_ + std::size_t{h.files} * sizeof(FileEntry);
   p->recordsAt_ = p->includesAt_ + std::size_t{h.includes} * sizeof(TextRef);
-  p->textsAt_ = p->recordsAt_ + std::size_t{h.records} * sizeof(Record);
+  p->scenes_ = h.scenes;
+  p->scenesAt_ = p->recordsAt_ + std::size_t{h.records} * sizeof(Record);
+  p->textsAt_ = p->scenesAt_ + std::size_t{h.scenes} * sizeof(SceneEntry);
   p->texts_ = h.texts;
+  p->sceneBytesAt_ = p->textsAt_ + h.texts;
   auto inTexts = [&](std::uint64_t at, std::uint64_t n) { return at + n <= h.texts; };
   std::uint64_t last = 0;
   for (std::uint32_t i = 0; i < h.files; ++i) {
@@ -202,6 +233,15 @@ std::shared_ptr<const ContentPack> ContentPack::Open(std::string_view bytes, std
     if (!inTexts(e.path, e.pathLength) || e.count == 0 || std::uint64_t{e.first} + e.count > h.records ||
         std::uint64_t{e.include} + e.includeCount > h.includes || e.hash < last) {
       why = "file entry " + std::to_string(i) + " is malformed";
+      return nullptr;
+    }
+    last = e.hash;
+  }
+  last = 0;
+  for (std::uint32_t i = 0; i < h.scenes; ++i) {
+    const auto e = At<SceneEntry>(bytes, p->scenesAt_ + std::size_t{i} * sizeof(SceneEntry));
+    if (e.at > h.sceneBytes || e.length > h.sceneBytes - e.at || e.hash < last) {
+      why = "scene entry " + std::to_string(i) + " is malformed";
       return nullptr;
     }
     last = e.hash;
@@ -225,18 +265,44 @@ std::vector<std::string> ContentPack::Paths() const {
   return out;
 }
 
-std::optional<ParsedTree> ContentPack::Find(std::string_view text, const std::string* file, std::string& why) const {
-  const std::uint64_t hash = Hash(text);
+std::string_view ContentPack::SceneAt(std::uint32_t index) const {
+  if (index >= scenes_) return {};
+  const auto e = At<SceneEntry>(bytes_, scenesAt_ + std::size_t{index} * sizeof(SceneEntry));
+  return bytes_.substr(sceneBytesAt_ + e.at, e.length);  // bounds checked by Open
+}
+
+std::optional<std::string_view> ContentPack::Scene(const FileHash& file) const {
+  auto entry = [&](std::uint32_t i) { return At<SceneEntry>(bytes_, scenesAt_ + std::size_t{i} * sizeof(SceneEntry)); };
+  std::uint32_t lo = 0, hi = scenes_;
+  while (lo < hi) {
+    std::uint32_t mid = lo + (hi - lo) / 2;
+    if (entry(mid).hash < file.hash) lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == scenes_ || entry(lo).hash != file.hash || entry(lo).size != file.size) return std::nullopt;
+  return SceneAt(lo);
+}
+
+std::optional<std::uint32_t> ContentPack::IndexOf(const FileHash& file) const {
   auto entry = [&](std::uint32_t i) { return At<FileEntry>(bytes_, filesAt_ + std::size_t{i} * sizeof(FileEntry)); };
   std::uint32_t lo = 0, hi = files_;
   while (lo < hi) {
     std::uint32_t mid = lo + (hi - lo) / 2;
-    if (entry(mid).hash < hash) lo = mid + 1;
+    if (entry(mid).hash < file.hash) lo = mid + 1;
     else
       hi = mid;
   }
-  if (lo == files_ || entry(lo).hash != hash || entry(lo).size != text.size()) return std::nullopt;
-  return Read(lo, file, why);
+  if (lo == files_ || entry(lo).hash != file.hash || entry(lo).size != file.size) return std::nullopt;
+  return lo;
+}
+
+bool ContentPack::Holds(const FileHash& file) const { return IndexOf(file).has_value(); }
+
+std::optional<ParsedTree> ContentPack::Find(std::string_view text, const std::string* file, std::string& why) const {
+  std::optional<std::uint32_t> index = IndexOf(HashText(text));
+  if (!index) return std::nullopt;
+  return Read(*index, file, why);
 }
 
 std::optional<ParsedTree> ContentPack::Read(std::uint32_t index, const std::string* file, std::string& why) const {
@@ -402,12 +468,40 @@ ParsedTree ReadContentFile(const std::string& path, const std::atomic<bool>* can
     return t;
   }
   const std::string* file = &InternPath(path);
+  const FileHash source = HashText(*text);
   if (std::shared_ptr<const ContentPack> pack = CurrentPack()) {
     std::string why;
-    if (std::optional<ParsedTree> t = pack->Find(*text, file, why)) return std::move(*t);
+    if (std::optional<ParsedTree> t = pack->Find(*text, file, why)) {
+      t->source = source;
+      return std::move(*t);
+    }
     if (!why.empty()) Drop(pack, why);
   }
-  return ParseYamlText(*text, cancel, file);
+  ParsedTree t = ParseYamlText(*text, cancel, file);
+  t.source = source;
+  return t;
+}
+
+bool PackHolds(const std::string& path) {
+  std::shared_ptr<const ContentPack> pack = CurrentPack();
+  if (!pack || pack->scenes() == 0) return false;
+  std::optional<FileHash> h = ParsedFiles::Instance().HashOf(path);
+  return h && pack->Holds(*h);
+}
+
+std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<const Value>& tree,
+                                                          const std::string& file, const std::atomic<bool>* cancel) {
+  std::shared_ptr<const ContentPack> pack = CurrentPack();
+  if (!pack || pack->scenes() == 0) return nullptr;
+  // Only the file's own tree: a scene read from a text in memory is not the file.
+  std::optional<ParsedTree> top = ParsedFiles::Instance().Cached(file);
+  if (!top || top->root != tree || !top->source) return nullptr;
+  std::optional<std::string_view> bytes = pack->Scene(*top->source);
+  if (!bytes) return nullptr;
+  std::string why;
+  std::shared_ptr<const SceneDescription> d = DecodeScene(*bytes, file, tree, why, cancel);
+  if (!why.empty()) Drop(pack, why);
+  return d;
 }
 
 }  // namespace engine

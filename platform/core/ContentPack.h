@@ -23,7 +23,7 @@ namespace engine {
 class MappedFile;
 
 // Changes whenever the pack's layout or what a tree holds changes.
-inline constexpr std::uint32_t kContentPackVersion = 1;
+inline constexpr std::uint32_t kContentPackVersion = 2;
 
 // One file to pack: its path in the content folder, its text and its tree
 // as parsed from that text.
@@ -32,8 +32,15 @@ struct PackedFile {
   std::string_view text;
   const ParsedTree* tree;
 };
+// A scene file's description (EncodeScene), by the text of the scene file.
+struct PackedSceneEntry {
+  FileHash file;
+  std::string bytes;
+};
 // The pack's bytes.
-std::string WriteContentPack(const std::vector<PackedFile>& files);
+std::string WriteContentPack(const std::vector<PackedFile>& files, const std::vector<PackedSceneEntry>& scenes = {});
+// The hash the pack knows a file's text by.
+FileHash HashText(std::string_view text);
 
 class ContentPack {
  public:
@@ -43,23 +50,40 @@ class ContentPack {
   // The tree of a file with this text, each value naming `file`. None when
   // the pack holds no such file, or when its entry is malformed (`why` then says how).
   std::optional<ParsedTree> Find(std::string_view text, const std::string* file, std::string& why) const;
+  // Whether it holds the tree of a file with this text.
+  bool Holds(const FileHash& file) const;
   // The tree of the pack's `index`th file, checked as Find checks it.
   std::optional<ParsedTree> Read(std::uint32_t index, const std::string* file, std::string& why) const;
   std::size_t files() const { return files_; }
+  // The packed description of a scene file with this text, unread.
+  std::optional<std::string_view> Scene(const FileHash& file) const;
+  // The `index`th packed description.
+  std::string_view SceneAt(std::uint32_t index) const;
+  std::size_t scenes() const { return scenes_; }
   // The packed files' paths, in the pack's order.
   std::vector<std::string> Paths() const;
 
  private:
   ContentPack() = default;
+  std::optional<std::uint32_t> IndexOf(const FileHash& file) const;
   std::string_view bytes_;
   std::shared_ptr<const void> owner_;
-  std::uint32_t files_ = 0, includes_ = 0, records_ = 0;
-  std::size_t filesAt_ = 0, includesAt_ = 0, recordsAt_ = 0, textsAt_ = 0, texts_ = 0;
+  std::uint32_t files_ = 0, includes_ = 0, records_ = 0, scenes_ = 0;
+  std::size_t filesAt_ = 0, includesAt_ = 0, recordsAt_ = 0, textsAt_ = 0, texts_ = 0, scenesAt_ = 0, sceneBytesAt_ = 0;
 };
 
 // A content file for the loader: the pack's tree when the file is the one
 // packed, else parsed. Errors are those of ParseYamlFile.
 ParsedTree ReadContentFile(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+struct SceneDescription;
+// The pack's description of the scene file `file`, when `tree` is the file's
+// tree as read and every file it was made from is unchanged; else null.
+std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<const Value>& tree,
+                                                          const std::string& file,
+                                                          const std::atomic<bool>* cancel = nullptr);
+// Whether the pack in use holds scene descriptions and this file's tree as
+// it stands: reading it ahead then gains nothing.
+bool PackHolds(const std::string& path);
 // Whether ReadContentFile may use a pack (the setting "content_pack"); on by default.
 void UseContentPack(bool on);
 // The pack ReadContentFile uses from now on: a path, or "off" for none.

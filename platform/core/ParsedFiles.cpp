@@ -56,14 +56,41 @@ void ParsedFiles::StopPreloading() {
 
 ParsedFiles::Entry ParsedFiles::Get(const std::string& path) { return Slot(path, nullptr).get(); }
 
+std::optional<ParsedFiles::Entry> ParsedFiles::Cached(const std::string& path) {
+  Stamp stamp = Content().VersionOf(path);
+  std::lock_guard lock(mutex_);
+  auto it = cache_.find(path);
+  if (it == cache_.end() || it->second.first != stamp ||
+      it->second.second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return std::nullopt;
+  return it->second.second.get();
+}
+
+std::optional<FileHash> ParsedFiles::HashOf(const std::string& path) {
+  Stamp stamp = Content().VersionOf(path);
+  if (!stamp) return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = hashes_.find(path); it != hashes_.end() && it->second.first == stamp) return it->second.second;
+  }
+  std::optional<std::string> text = Content().Read(path);
+  if (!text) return std::nullopt;
+  const FileHash h = HashText(*text);
+  std::lock_guard lock(mutex_);
+  hashes_[path] = {stamp, h};
+  return h;
+}
+
 void ParsedFiles::Clear() {
   std::lock_guard lock(mutex_);
   cache_.clear();
+  hashes_.clear();
 }
 
 void ParsedFiles::Forget(const std::string& path) {
   std::lock_guard lock(mutex_);
   cache_.erase(path);
+  hashes_.erase(path);
 }
 
 void ParsedFiles::Preload(std::vector<std::string> paths) {
@@ -142,9 +169,10 @@ void ParsedFiles::Drain(std::unique_lock<std::mutex>& lock) {
     if (!seen.insert(path).second) continue;
     busy_ = true;
     lock.unlock();
-    Entry e = Slot(path, &cancel_).get();
     std::vector<std::string> found;
-    CollectIncludes(e, path, found);
+    // A file the pack holds is read from it when asked for, in little time;
+    // and a scene described there needs none of its parts' trees.
+    if (!PackHolds(path)) CollectIncludes(Slot(path, &cancel_).get(), path, found);
     lock.lock();
     busy_ = false;
     for (auto& f : found) queue_.push_back(std::move(f));

@@ -39,7 +39,14 @@ class ParsedFiles {
 
   // The parsed file, parsing it now unless it is parsed (or being parsed) already.
   Entry Get(const std::string& path);
-  // Parses these files and what they include on a worker thread while the game goes on.
+  // The file's tree if it is parsed already and unchanged; never parses.
+  std::optional<Entry> Cached(const std::string& path);
+  // The hash of the file's text as it stands, read again only when it
+  // changes; none when it cannot be read.
+  std::optional<FileHash> HashOf(const std::string& path);
+  // Parses these files and what they include on a worker thread while the
+  // game goes on; those the content pack holds (with scene descriptions) are
+  // left to be read from it when asked for.
   void Preload(std::vector<std::string> paths);
   // Runs `task` on the worker once every file asked for is parsed; the task
   // should return soon once `cancel` is set. Without threads, both run now.
@@ -73,6 +80,7 @@ class ParsedFiles {
 
   std::mutex mutex_;
   std::map<std::string, std::pair<Stamp, std::shared_future<Entry>>> cache_;
+  std::map<std::string, std::pair<Stamp, FileHash>> hashes_;
 
   // The preload worker.
   std::condition_variable wake_, idle_;

@@ -99,6 +99,8 @@ struct SceneDescription {
   // Every file read, with the tree it was read from: the description holds
   // for as long as each file still parses to the same tree.
   std::vector<std::pair<std::string, std::shared_ptr<const Value>>> files;
+  // Read from the content pack: the other files it was made from, by their text.
+  std::vector<std::pair<std::string, FileHash>> hashed;
   bool cancelled = false;
 };
 
@@ -107,6 +109,19 @@ struct SceneDescription {
 std::shared_ptr<const SceneDescription> DescribeScene(const std::shared_ptr<const Value>& tree,
                                                       const std::string& file, bool spread = false,
                                                       const std::atomic<bool>* cancel = nullptr);
+
+// The description as the content pack holds it; none when it cannot be
+// packed (errors, or a file outside the scene file's folder).
+std::optional<std::string> EncodeScene(const SceneDescription& d, const std::string& file);
+// The packed description of `file`, whose tree is `tree`. Null when a file it
+// was made from has changed or what it names is gone, and, with `why` set,
+// when the bytes are malformed. `cancel`, when set, stops it early (the
+// description then says it was). Without `checkFiles` the files it was
+// made from are taken as they are (for tests of the bytes alone).
+std::shared_ptr<const SceneDescription> DecodeScene(std::string_view bytes, const std::string& file,
+                                                    const std::shared_ptr<const Value>& tree, std::string& why,
+                                                    const std::atomic<bool>* cancel = nullptr,
+                                                    bool checkFiles = true);
 
 // Whether the description was stopped, holds errors, or read a file that has changed since.
 bool Stale(const SceneDescription& d);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/core/ContentPack.h"
 #include "platform/core/Helpers.h"
 #include "platform/core/Scene.h"
 
@@ -27,6 +28,7 @@ std::string Text(float v) { return Numbers::ShortestFixed(v); }
 std::shared_ptr<const SceneDescription> DescribeScene(const std::shared_ptr<const Value>& tree,
                                                       const std::string& file, bool spread,
                                                       const std::atomic<bool>* cancel) {
+  if (auto packed = PackedDescription(tree, file, cancel)) return packed;
   SceneReader reader;
   reader.Read(tree, file, spread, cancel);
   return reader.Take();
@@ -36,6 +38,8 @@ bool Stale(const SceneDescription& d) {
   if (d.cancelled || !d.errors.empty() || !d.root) return true;
   for (auto& [path, root] : d.files)
     if (ParsedFiles::Instance().Get(path).root != root) return true;
+  for (auto& [path, hash] : d.hashed)
+    if (ParsedFiles::Instance().HashOf(path) != hash) return true;
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -142,6 +143,12 @@ inline std::shared_ptr<const Value> RootOf(const std::shared_ptr<Arena>& arena) 
   return std::shared_ptr<const Value>(arena, &arena->root);
 }
 
+// A file's text by its hash and length, as the content pack knows files.
+struct FileHash {
+  std::uint64_t hash = 0, size = 0;
+  friend bool operator==(const FileHash&, const FileHash&) = default;
+};
+
 struct ParsedTree {
   std::shared_ptr<const Value> root;  // null on error
   std::string error;                  // the parser's message, or "cannot read"
@@ -151,6 +158,8 @@ struct ParsedTree {
   // name is no parameter, as written.
   bool placeholders = false;
   std::shared_ptr<const std::vector<std::string>> includes;
+  // The text it was read from, when read from a file.
+  std::optional<FileHash> source;
 };
 
 // Limits that keep a malformed or hostile file from exhausting the stack or

@@ -1,7 +1,8 @@
 // Any bytes as a content pack, its checksum made good so that the reader's
 // own checks are what is tried: opening and reading every file never
 // crashes, and a tree read is one a reader can walk whole, within the
-// parser's limits.
+// parser's limits; every scene description read back names only objects
+// and animation parts it holds, as an instance takes them by place.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +10,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "Scripts/Controllers.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentPack.h"
+#include "platform/core/SceneDescription.h"
 
 namespace {
 
@@ -31,14 +36,57 @@ std::size_t Walk(const engine::Value& v, std::size_t depth) {
   return n;
 }
 
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// What Instantiate indexes by, checked as it would use it.
+void CheckScene(const engine::SceneDescription& d) {
+  std::vector<const engine::Node*> order;
+  auto walk = [&](auto& self, const engine::Node& n) -> void {
+    order.push_back(&n);
+    for (char c : n.name) g_sink = g_sink ^ static_cast<unsigned char>(c);
+    for (auto& c : n.children) {
+      Check(c->parent == &n);
+      self(self, *c);
+    }
+  };
+  walk(walk, *d.root);
+  Check(order.size() == d.objects);
+  auto at = [&](const engine::ObjectRef& r) {
+    Check(r.index < order.size() && r.node == order[r.index]);
+    return r.node;
+  };
+  auto found = [&](std::size_t f) { Check(f == engine::kNoObject || f < order.size()); };
+  for (const engine::ActionsSpec& a : d.actions) {
+    const engine::Node* n = at(a.on);
+    Check(a.event >= -1 && (a.event < 0 || (n->animation && static_cast<std::size_t>(a.event) < n->animation->events.size())));
+    for (const engine::ActionSpec& s : a.refs) found(s.found);
+  }
+  for (const engine::TrackSpec& t : d.tracks) {
+    const engine::Node* n = at(t.on);
+    Check(n->animation && t.track < n->animation->tracks.size());
+    found(t.found);
+  }
+  for (const engine::ControllerSpec& c : d.controllers) {
+    at(c.on);
+    for (const auto& [name, f] : c.fields) found(f.found);
+  }
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  engine::ClassRegistry::Instance().Add(ControllerClasses());  // counters named by shown_if and shown_while
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto bytes = std::make_shared<std::string>(reinterpret_cast<const char*>(data), size);
-  constexpr std::size_t kHeader = 40;
+  constexpr std::size_t kHeader = 56, kSumAt = 48;
   if (bytes->size() >= kHeader) {
     const std::uint64_t sum = XXH3_64bits(bytes->data() + kHeader, bytes->size() - kHeader);
-    std::memcpy(bytes->data() + 32, &sum, sizeof sum);
+    std::memcpy(bytes->data() + kSumAt, &sum, sizeof sum);
   }
   std::string why;
   auto pack = engine::ContentPack::Open(*bytes, bytes, why);
@@ -50,5 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (Walk(*t->root, 1) > engine::kMaxValues + 1) std::abort();
       for (const std::string& inc : *t->includes) (void)inc.size();
     }
+  // The files a description names are taken as they are: what is tried is its bytes.
+  for (std::uint32_t i = 0; i < pack->scenes(); ++i)
+    if (auto d = engine::DecodeScene(pack->SceneAt(i), "fuzz/scene.yaml", nullptr, why, nullptr, false)) CheckScene(*d);
   return 0;
 }
