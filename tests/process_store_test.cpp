@@ -188,14 +188,15 @@ TEST_F(ProcessStore, AClosingSignalMidScriptKeepsThePendingWrites) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     fs::remove(prefs_);
-    Game g(Headless((dir_ / "long.script").string()), dir_, "signal");
+    const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+    // An output file of its own: the last round's "TermKey=7" must not be taken for this one's.
+    Game g(Headless((dir_ / "long.script").string()), dir_, name);
     ASSERT_TRUE(g.AwaitOutput("TermKey=7")) << g.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_FALSE(engine::FilePrefsStore(prefs_.string()).ReadDisk().value_or(std::map<std::string, std::int32_t>{}).count("TermKey"))
         << "pending, not yet written";
     g.Signal(signal);
     EXPECT_EQ(g.Wait(), 128 + signal) << "stopped mid-script, not at its end";
-    const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
     EXPECT_EQ(g.err(), "escape-room: " + name + ": the script was stopped and the game closed\n");
     engine::FilePrefsStore store(prefs_.string());
     EXPECT_EQ(store.Open(), "");
