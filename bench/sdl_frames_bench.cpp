@@ -9,6 +9,10 @@
 // picture did not change is neither drawn nor presented again. Vsync is off for both: Xvfb would pace them to 60 Hz. Target: the game's p99 at most 2x the bare loop's, and
 // under 4 ms.
 //
+// For the frames drawn, what they ask of the renderer is counted too, p50
+// and p99: calls, rectangles, triangles, and the pixels filled opaque and
+// blended (the rasteriser's cost grows with each).
+//
 // The game runs in a child (this program again, with --child), so that each
 // renderer starts from a fresh SDL. Needs Xvfb, or a DISPLAY to use.
 
@@ -59,6 +63,27 @@ std::string ViewOf(const std::string& line, const std::string& was) {
   if (cls.size() > 6 && cls.compare(cls.size() - 6, 6, "Script") == 0) cls.resize(cls.size() - 6);
   for (char& c : cls) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return cls;
+}
+
+// What a drawn frame asks of the renderer.
+struct Work {
+  long calls = 0, rects = 0, triangles = 0, opaquePx = 0, blendedPx = 0;
+};
+
+Work WorkOf(const engine::Raster& raster) {
+  Work w;
+  for (const engine::Raster::Op& op : raster.ops()) {
+    if (op.skip) continue;
+    ++w.calls;
+    if (op.kind == engine::Raster::Op::Kind::Triangles) w.triangles += op.indexCount / 3;
+    if (op.kind != engine::Raster::Op::Kind::Fill) continue;
+    w.rects += op.count;
+    for (int k = op.first; k < op.first + op.count; ++k) {
+      const engine::PixelRect& r = raster.rects()[static_cast<std::size_t>(k)];
+      (op.blend ? w.blendedPx : w.opaquePx) += static_cast<long>(r.w) * r.h;
+    }
+  }
+  return w;
 }
 
 double Us(Uint64 from, Uint64 to) {
@@ -118,7 +143,9 @@ int Child() {
       const Uint64 t2 = SDL_GetPerformanceCounter();
       if (stale) SDL_RenderPresent(r);
       const Uint64 t3 = SDL_GetPerformanceCounter();
-      std::printf("%s %.1f %.1f %.1f %d\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3), stale ? 1 : 0);
+      const Work w = stale ? WorkOf(drawer.raster()) : Work{};
+      std::printf("%s %.1f %.1f %.1f %d %ld %ld %ld %ld %ld\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3),
+                  stale ? 1 : 0, w.calls, w.rects, w.triangles, w.opaquePx, w.blendedPx);
     });
     std::ifstream script(content + "/../tests/scripts/walkthrough.script");
     if (!script) return 2;
@@ -185,6 +212,7 @@ double Pct(std::vector<double> v, double p) {
 void BM_WalkthroughFrames(benchmark::State& state) {
   const std::string renderer = state.range(0) == 0 ? "" : "software";
   std::vector<double> bare, frame, eng, draw, present, drawn;
+  std::vector<double> work[5];  // per drawn frame, as in Work
   std::map<std::string, std::vector<double>> byView;
   // Wall times swing with the machine's load; the CPU a run takes, much less.
   double gameCpu = 0, bareCpu = 0;
@@ -204,7 +232,14 @@ void BM_WalkthroughFrames(benchmark::State& state) {
           int shown = 0;
           if (!(in >> view >> e >> d >> p >> shown)) continue;
           eng.push_back(e), draw.push_back(d), present.push_back(p), frame.push_back(e + d + p);
-          if (shown) drawn.push_back(e + d + p);
+          if (shown) {
+            drawn.push_back(e + d + p);
+            for (std::vector<double>& v : work) {
+              double n = 0;
+              in >> n;
+              v.push_back(n * 1000);  // Pct reads thousandths
+            }
+          }
           byView[view].push_back(e + d + p);
         }
         continue;
@@ -246,6 +281,13 @@ void BM_WalkthroughFrames(benchmark::State& state) {
                Pct(eng, 0.99), Pct(draw, 0.99), Pct(present, 0.99));
   std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", "drawn (the picture changed)", Pct(drawn, 0.5),
                Pct(drawn, 0.99), drawn.size());
+  const char* workNames[5] = {"calls", "rects", "triangles", "opaque_px", "blended_px"};
+  std::fprintf(stderr, "  drawn frames ask for (p50 / p99):");
+  for (int k = 0; k < 5; ++k) {
+    std::fprintf(stderr, " %s %.0f / %.0f", workNames[k], Pct(work[k], 0.5), Pct(work[k], 0.99));
+    state.counters[std::string("drawn_") + workNames[k] + "_p99"] = Pct(work[k], 0.99);
+  }
+  std::fprintf(stderr, "\n");
   for (const auto& [view, times] : byView)
     if (times.size() >= 100)  // a view seen for a moment says little
       std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", view.c_str(), Pct(times, 0.5), Pct(times, 0.99),

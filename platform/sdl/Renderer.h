@@ -43,6 +43,8 @@ class Renderer : private engine::Textures {
   std::int32_t missingGlyphTexts() const { return raster_.missingGlyphs(); }
   // Texts and images of the last Draw that could not be drawn at all.
   std::int32_t failedDrawables() const { return raster_.failed(); }
+  // The calls of the last Draw.
+  const engine::Raster& raster() const { return raster_; }
 
  private:
   struct TextEntry {
