@@ -19,7 +19,7 @@ class Instance {
     scene_->name = d_.name;
     made_.reserve(d_.objects);
     if (spare && d_.rejected.empty()) {
-      SetBack(*d_.root, *spare, nullptr);
+      SetBack(*d_.root, *spare);
       scene_->root = std::move(spare);
     } else {
       scene_->root = Copy(*d_.root, nullptr);
@@ -57,13 +57,23 @@ class Instance {
   }
 
   // `n`, made from `proto` before, and everything below it made as Copy
-  // would: its tree is the description's, only its values may have moved.
-  void SetBack(const Node& proto, Node& n, Node* parent) {
-    static_cast<NodeData&>(n) = proto;
-    n.parent = parent;
+  // would: its tree is the description's and only what play changes has
+  // moved, so only that is set back (the rest is copied once, by Copy).
+  void SetBack(const Node& proto, Node& n) {
+    n.SetBackPlayed(proto);
     made_.push_back(&n);
-    if (proto.animation) *n.animation = *proto.animation;
-    for (std::size_t i = 0; i < proto.children.size(); ++i) SetBack(*proto.children[i], *n.children[i], &n);
+    if (proto.animation) {
+      const Animation& from = *proto.animation;
+      Animation& a = *n.animation;
+      a.time = from.time;
+      a.fresh = from.fresh;
+      a.finished = from.finished;
+      a.generation = from.generation;
+      // Targets and event actions are bound again below, as for a copy.
+      for (std::size_t i = 0; i < from.tracks.size(); ++i) a.tracks[i].target = from.tracks[i].target;
+      for (std::size_t i = 0; i < from.events.size(); ++i) a.events[i].actions = from.events[i].actions;
+    }
+    for (std::size_t i = 0; i < proto.children.size(); ++i) SetBack(*proto.children[i], *n.children[i]);
   }
 
   // This instance's object that the description found at `path`.
