@@ -147,9 +147,8 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
   scene_ = std::move(scene);
   markedTexts_.clear();
   saveShown_ = -1;
-  scene_->ForEach([&](Node& n) {
-    if (Marked(n.drawable.text)) markedTexts_.emplace_back(&n, n.drawable.text);
-  });
+  for (Node* n : scene_->texts)
+    if (Marked(n->drawable.text)) markedTexts_.emplace_back(n, n->drawable.text);
   ShowSaveState();
   observer_.OnSceneStart(scene_->name);
   // Animations of what is shown start from their beginning.
@@ -159,10 +158,10 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
     if (h.info->onCreate) h.info->onCreate(*h.controller);
   }
   // After the restore, so a picture shows what the stored counters say.
-  scene_->ForEach([&](Node& n) {
-    if (n.shownIfVar) SetActive(n, *static_cast<const std::int32_t*>(n.shownIfVar->address) == n.shownIfValue);
-    if (n.shownWhileVar) scene_->followers.push_back(&n);
-  });
+  for (Node* n : scene_->shownBy) {
+    if (n->shownIfVar) SetActive(*n, *static_cast<const std::int32_t*>(n->shownIfVar->address) == n->shownIfValue);
+    if (n->shownWhileVar) scene_->followers.push_back(n);
+  }
   Follow();
   if (!preloaded_ && settings_.GetBool("preload", true)) {
     preloaded_ = true;

@@ -25,6 +25,8 @@ class Instance {
       scene_->root = Copy(*d_.root, nullptr);
     }
     // A refused object's parent may be refused too, and copied after it.
+    // Not in the tree, so not where the scene's start looks.
+    inTree_ = false;
     for (auto& r : d_.rejected) rejected_.push_back(Copy(*r, nullptr));
     for (std::size_t i = 0; i < d_.rejected.size(); ++i)
       if (auto at = d_.rejectedParents[i]) rejected_[i]->parent = made_[*at];
@@ -49,7 +51,7 @@ class Instance {
     auto n = std::make_unique<Node>();
     static_cast<NodeData&>(*n) = proto;
     n->parent = parent;
-    made_.push_back(n.get());
+    Made(*n);
     if (proto.animation) n->animation = std::make_unique<Animation>(*proto.animation);
     n->children.reserve(proto.children.size());
     for (auto& c : proto.children) n->children.push_back(Copy(*c, n.get()));
@@ -61,7 +63,7 @@ class Instance {
   // moved, so only that is set back (the rest is copied once, by Copy).
   void SetBack(const Node& proto, Node& n) {
     n.SetBackPlayed(proto);
-    made_.push_back(&n);
+    Made(n);
     if (proto.animation) {
       const Animation& from = *proto.animation;
       Animation& a = *n.animation;
@@ -71,9 +73,17 @@ class Instance {
       a.generation = from.generation;
       // Targets and event actions are bound again below, as for a copy.
       for (std::size_t i = 0; i < from.tracks.size(); ++i) a.tracks[i].target = from.tracks[i].target;
-      for (std::size_t i = 0; i < from.events.size(); ++i) a.events[i].actions = from.events[i].actions;
+      for (AnimEvent& e : a.events) e.actions.clear();
     }
     for (std::size_t i = 0; i < proto.children.size(); ++i) SetBack(*proto.children[i], *n.children[i]);
+  }
+
+  // Noted in the description's order, and where the scene's start looks.
+  void Made(Node& n) {
+    made_.push_back(&n);
+    if (!inTree_) return;
+    if (!n.drawable.text.empty()) scene_->texts.push_back(&n);
+    if (n.shownIfVar || n.shownWhileVar) scene_->shownBy.push_back(&n);
   }
 
   // This instance's object that the description found at `path`.
@@ -95,6 +105,7 @@ class Instance {
   std::unique_ptr<Scene> scene_;
   std::vector<std::unique_ptr<Node>> rejected_;
   std::vector<Node*> made_;  // in the description's order
+  bool inTree_ = true;
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
 };
 

@@ -164,8 +164,9 @@ struct NodeData {
   int line = 0;
 
   // Back to `made`'s values where play may have moved them: the flag, the
-  // pose, a text with marks filled in, the placement, and what an instance
-  // binds anew (the tap control's actions, the controllers).
+  // pose, a text with marks filled in, the placement; what an instance
+  // binds anew (the tap control's actions, the controllers) is emptied, as
+  // a description binds none.
   void SetBackPlayed(const NodeData& made) {
     active = made.active;
     position = made.position;
@@ -174,8 +175,8 @@ struct NodeData {
     alpha = made.alpha;
     rotation = made.rotation;
     if (drawable.text != made.drawable.text) drawable.text = made.drawable.text;
-    tap = made.tap;
-    controllers = made.controllers;
+    tap.clear();
+    controllers.clear();
     world = made.world;
     worldAlpha = made.worldAlpha;
     placedIn = made.placedIn;
