@@ -133,21 +133,13 @@ void Instance::MakeControllers() {
 
 void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
   const ClassInfo* info = host.info;
-  // The object's path once: every label below ends with it.
-  const std::string at = host.node->Path();
-  const std::string owner = info->name + "@" + at;
-  // "Class.Field@/path", made in one piece: a scene has thousands.
-  auto labelOf = [&](const std::string& field) {
-    std::string label;
-    label.reserve(info->name.size() + field.size() + at.size() + 2);
-    label.append(info->name).append(1, '.').append(field).append(1, '@').append(at);
-    return label;
-  };
+  // A field names itself by its host and table entry: a scene has thousands,
+  // and only an unbound one used ever spells its label out.
   for (auto& f : info->fields) {
     void* addr = f.address(*host.controller);
-    if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, labelOf(f.name));
-    if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, labelOf(f.name));
-    if (f.kind == FieldKind::Clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, owner);
+    if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, &host, &f.name);
+    if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, &host, &f.name);
+    if (f.kind == FieldKind::Clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, host.Label());
   }
   for (auto& [name, ref] : s.fields) {
     const FieldInfo* f = info->FindField(name);
@@ -162,14 +154,13 @@ void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
     Node* target = Found(ref.found, ref.path, ref.at, "");
     if (!target) continue;
     void* addr = f->address(*host.controller);
-    std::string label = labelOf(f->name);
     if (f->kind == FieldKind::Object) {
-      Binder::Bind(*static_cast<SceneObject*>(addr), target, std::move(label));
+      Binder::Bind(*static_cast<SceneObject*>(addr), target, &host, &f->name);
     } else if (!target->hasSize) {
       Error(ref.at, "field " + info->name + "." + name + " needs a UI element (an object with a size); " + ref.path +
                         " has none");
     } else {
-      Binder::Bind(*static_cast<UiRect*>(addr), target, std::move(label));
+      Binder::Bind(*static_cast<UiRect*>(addr), target, &host, &f->name);
     }
   }
 }
