@@ -80,6 +80,7 @@ float NextTextScale(float scale) {
 }
 
 bool Marked(const std::string& text) {
+  if (text.find('{') == std::string::npos) return false;
   return text.find(kSavedMark) != std::string::npos || text.find(kTextScaleMark) != std::string::npos;
 }
 
@@ -186,7 +187,9 @@ void Engine::Restart(Node& n) {
 
 void Engine::Follow() {
   for (Node* n : scene_->followers)
-    SetActive(*n, *static_cast<const std::int32_t*>(n->shownWhileVar->address) == n->shownWhileValue);
+    if (const bool shown = *static_cast<const std::int32_t*>(n->shownWhileVar->address) == n->shownWhileValue;
+        shown != n->active)
+      SetActive(*n, shown);
 }
 
 void Engine::SetActive(Node& node, bool active) {

@@ -135,6 +135,8 @@ Affine Affine::Inverse() const {
 }
 
 Affine Node::Local() const {
+  // Most objects are not turned: no sine and cosine, the same values to the bit.
+  if (rotation == 0) return {scaleX, 0.0f * scaleX, -0.0f * scaleY, scaleY, position.x, position.y};
   float rad = rotation * kPi / 180;
   float cs = std::cos(rad), sn = std::sin(rad);
   return {cs * scaleX, sn * scaleX, -sn * scaleY, cs * scaleY, position.x, position.y};
