@@ -139,7 +139,8 @@ void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
     void* addr = f.address(*host.controller);
     if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, &host, &f.name);
     if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, &host, &f.name);
-    if (f.kind == FieldKind::Clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, host.Label());
+    // One given its clips is named with them, below.
+    if (f.kind == FieldKind::Clips && !s.clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, host.Label());
   }
   for (auto& [name, ref] : s.fields) {
     const FieldInfo* f = info->FindField(name);

@@ -17,8 +17,16 @@ std::string ControllerHost::Label() const { return info->name + "@" + node->Path
 
 std::string Node::Path() const {
   if (!parent) return "/";
-  std::string up = parent->Path();
-  return (up == "/" ? "" : up) + "/" + name;
+  // Built once at its full length, not a string per ancestor.
+  std::size_t size = 0;
+  for (const Node* n = this; n->parent; n = n->parent) size += n->name.size() + 1;
+  std::string path(size, '/');
+  for (const Node* n = this; n->parent; n = n->parent) {
+    size -= n->name.size();
+    path.replace(size, n->name.size(), n->name);
+    --size;
+  }
+  return path;
 }
 
 std::vector<Node*> Scene::ReachableControls() const {
