@@ -209,10 +209,8 @@ void Engine::Frame(const FrameInput& input, float dt) {
   if (scene_) {
     // Per-frame handlers of the shown controllers, in scene order.
     scene_->Refresh();
-    for (std::size_t i = 0; i < scene_->hosts.size(); ++i) {
-      ControllerHost& h = *scene_->hosts[i];
-      if (h.info->onFrame && scene_->IsShown(*h.node)) h.info->onFrame(*h.controller);
-    }
+    for (ControllerHost* h : scene_->framed)
+      if (scene_->IsShown(*h->node)) h->info->onFrame(*h->controller);
     for (Vec2 tap : input.taps) DeliverTap(tap);
     for (KeyName key : input.keys)
       if (scene_ && key != KeyName::Escape) PressKey(key);

@@ -127,6 +127,7 @@ void Instance::MakeControllers() {
     BindFields(s, *host);
     if (s.clips) BindClips(s, *host);
     node->controllers.push_back(host.get());
+    if (info->onFrame) scene_->framed.push_back(host.get());
     scene_->hosts.push_back(std::move(host));
   }
 }

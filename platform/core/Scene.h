@@ -46,6 +46,7 @@ class Scene {
   std::string name;
   std::unique_ptr<Node> root;
   std::vector<std::unique_ptr<ControllerHost>> hosts;  // scene order
+  std::vector<ControllerHost*> framed;  // those with a per-frame handler, scene order
   // The objects with a `shown_while`, tree order: the few the end of every
   // frame looks at.
   std::vector<Node*> followers;
