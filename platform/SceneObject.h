@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace engine { struct Node; class Binder; }
+namespace engine { struct Node; struct ControllerHost; class Binder; }
 
 class SceneObject {
  public:
@@ -17,7 +17,9 @@ class SceneObject {
  private:
   friend class engine::Binder;
   engine::Node* node_ = nullptr;
-  // "Class.Field@/owner/path", for the warning an unbound use gives.
-  std::string label_;
+  // The controller and field it belongs to, which name it in the warning an
+  // unbound use gives ("Class.Field@/owner/path", made only then).
+  const engine::ControllerHost* owner_ = nullptr;
+  const std::string* field_ = nullptr;
   mutable bool warned_ = false;
 };

@@ -5,7 +5,7 @@
 
 #include "platform/Vector3.h"
 
-namespace engine { struct Node; class Binder; }
+namespace engine { struct Node; struct ControllerHost; class Binder; }
 
 class UiRect {
  public:
@@ -16,6 +16,7 @@ class UiRect {
  private:
   friend class engine::Binder;
   engine::Node* node_ = nullptr;
-  std::string label_;
+  const engine::ControllerHost* owner_ = nullptr;  // as SceneObject's
+  const std::string* field_ = nullptr;
   mutable bool warned_ = false;
 };

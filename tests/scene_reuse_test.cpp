@@ -140,25 +140,34 @@ std::string Everything(const engine::Scene& s) {
   return out.str();
 }
 
-// What playing could have done to every object.
+// What playing could have done to every object: each field that play
+// changes (the set-back resets only those; the test below plays for real
+// to show that play changes nothing else).
 void Scramble(engine::Scene& s) {
   s.ForEach([](engine::Node& n) {
     n.active = !n.active;
     n.position.x += 7;
+    n.position.y -= 5;
+    n.position.z = 2;
+    n.scaleX = 4;
     n.scaleY = 3;
     n.alpha = 0.5f;
     n.rotation = 33;
     n.drawable.text = "played";
-    n.drawable.image.clear();
-    n.drawable.fill = {1, 2, 3, 4};
+    n.world.a = 5;
     n.world.e = 99;
+    n.worldAlpha = 0.25f;
     n.placedIn = 12345;
+    n.placedAt = 77;
     n.tap.clear();
+    n.controllers.clear();
     if (n.animation) {
       n.animation->time = 0.3f;
+      n.animation->fresh = false;
       n.animation->finished = true;
       n.animation->generation = 9;
       for (auto& t : n.animation->tracks) t.target = nullptr;
+      for (auto& e : n.animation->events) e.actions.clear();
     }
   });
 }
@@ -186,6 +195,47 @@ TEST_F(SceneReuse, AShippedSceneLoadedAgainIsTheSceneMadeAnew) {
     EXPECT_EQ(again.scene->root.get(), objects) << name << ": the objects were made anew";
     EXPECT_EQ(Everything(*again.scene), anew) << name;
   }
+}
+
+// Played for real: every reachable control tapped, round after round, with
+// time to let what it starts finish. Whatever play changes, the next
+// instance shows none of it; a field play changed that the set-back does
+// not reset shows here.
+TEST_F(SceneReuse, AShippedScenePlayedAndLoadedAgainIsTheSceneMadeAnew) {
+  const std::string content = ESCAPE_CONTENT_DIR;
+  // The game's own scene: the others lead on at their first tap.
+  for (const std::string name : {"Maine01"}) {
+    const std::string path = content + "/scenes/" + name + ".yaml";
+    engine::ForgetParsedFiles();
+    testing_support::ResetRegistry();
+    // Kept alive while the game plays, so that the game's instance is the one set back.
+    engine::LoadResult fresh = engine::LoadSceneFile(path, Options(content));
+    ASSERT_TRUE(fresh.scene) << name << ": " << testing::PrintToString(fresh.errors);
+    const std::string anew = Everything(*fresh.scene);
+    testing_support::TestGame game;
+    game.LoadShipped(name);
+    const engine::Scene* played = game.engine->scene();
+    ASSERT_NE(played, nullptr);
+    const engine::Node* objects = played->root.get();
+    int taps = 0;
+    for (int round = 0; round < 10 && game.engine->scene() == played; ++round)
+      for (const engine::Node* n : played->ReachableControls()) {
+        // The menu leads out of the game (to the title); the rooms do not.
+        if (n->menu) continue;
+        if (game.engine->scene() != played) break;
+        game.Tap(n->Path());
+        game.Frames(40);
+        ++taps;
+      }
+    EXPECT_GT(taps, 60) << name;
+    // Another scene ends this one, which leaves its objects for the next load.
+    if (game.engine->scene() == played) game.LoadShipped("Opening");
+    engine::LoadResult again = engine::LoadSceneFile(path, Options(content));
+    ASSERT_TRUE(again.scene) << name;
+    ASSERT_EQ(again.scene->root.get(), objects) << name << ": not the played instance";
+    EXPECT_EQ(Everything(*again.scene), anew) << name;
+  }
+  testing_support::ResetRegistry();
 }
 
 TEST_F(SceneReuse, AnEditedFileIsReadAgainNotSetBackFromItsLastInstance) {

@@ -6,8 +6,8 @@
 #   tools/fuzz.sh              every target, 60 s each
 #   tools/fuzz.sh 3600 scene   one target for an hour
 # The words of tests/fuzz/NAME.dict help a target find its grammar.
-# Each target's runs per second end the report; one under 100 runs/s is
-# printed as a finding (FUZZ_MIN_RATE changes the bar).
+# Each target's runs per second end the report; one under 167 runs/s (10,000
+# runs a minute) is printed as a finding (FUZZ_MIN_RATE changes the bar).
 # Exit status: 0 when no target crashed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +41,7 @@ for t in "${targets[@]}"; do
     -artifact_prefix="build-fuzz/crashes/$t-" >"build-fuzz/$t.log" 2>&1 &
   pids+=($!)
 done
-min_rate=${FUZZ_MIN_RATE:-100}
+min_rate=${FUZZ_MIN_RATE:-167}
 status=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}

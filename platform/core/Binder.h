@@ -16,13 +16,16 @@ struct ControllerHost;
 
 class Binder {
  public:
-  static void Bind(SceneObject& o, Node* n, std::string label) {
+  // `field`: the name in the class's table, which outlives every scene.
+  static void Bind(SceneObject& o, Node* n, const ControllerHost* owner, const std::string* field) {
     o.node_ = n;
-    o.label_ = std::move(label);
+    o.owner_ = owner;
+    o.field_ = field;
   }
-  static void Bind(UiRect& r, Node* n, std::string label) {
+  static void Bind(UiRect& r, Node* n, const ControllerHost* owner, const std::string* field) {
     r.node_ = n;
-    r.label_ = std::move(label);
+    r.owner_ = owner;
+    r.field_ = field;
   }
   static void Bind(SoundSet& s, std::vector<std::string> clips, std::string owner) {
     s.clips_ = std::move(clips);

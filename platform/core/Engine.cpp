@@ -80,6 +80,7 @@ float NextTextScale(float scale) {
 }
 
 bool Marked(const std::string& text) {
+  if (text.find('{') == std::string::npos) return false;
   return text.find(kSavedMark) != std::string::npos || text.find(kTextScaleMark) != std::string::npos;
 }
 
@@ -147,9 +148,8 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
   scene_ = std::move(scene);
   markedTexts_.clear();
   saveShown_ = -1;
-  scene_->ForEach([&](Node& n) {
-    if (Marked(n.drawable.text)) markedTexts_.emplace_back(&n, n.drawable.text);
-  });
+  for (Node* n : scene_->texts)
+    if (Marked(n->drawable.text)) markedTexts_.emplace_back(n, n->drawable.text);
   ShowSaveState();
   observer_.OnSceneStart(scene_->name);
   // Animations of what is shown start from their beginning.
@@ -159,10 +159,10 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
     if (h.info->onCreate) h.info->onCreate(*h.controller);
   }
   // After the restore, so a picture shows what the stored counters say.
-  scene_->ForEach([&](Node& n) {
-    if (n.shownIfVar) SetActive(n, *static_cast<const std::int32_t*>(n.shownIfVar->address) == n.shownIfValue);
-    if (n.shownWhileVar) scene_->followers.push_back(&n);
-  });
+  for (Node* n : scene_->shownBy) {
+    if (n->shownIfVar) SetActive(*n, *static_cast<const std::int32_t*>(n->shownIfVar->address) == n->shownIfValue);
+    if (n->shownWhileVar) scene_->followers.push_back(n);
+  }
   Follow();
   if (!preloaded_ && settings_.GetBool("preload", true)) {
     preloaded_ = true;
@@ -187,7 +187,9 @@ void Engine::Restart(Node& n) {
 
 void Engine::Follow() {
   for (Node* n : scene_->followers)
-    SetActive(*n, *static_cast<const std::int32_t*>(n->shownWhileVar->address) == n->shownWhileValue);
+    if (const bool shown = *static_cast<const std::int32_t*>(n->shownWhileVar->address) == n->shownWhileValue;
+        shown != n->active)
+      SetActive(*n, shown);
 }
 
 void Engine::SetActive(Node& node, bool active) {
@@ -207,10 +209,8 @@ void Engine::Frame(const FrameInput& input, float dt) {
   if (scene_) {
     // Per-frame handlers of the shown controllers, in scene order.
     scene_->Refresh();
-    for (std::size_t i = 0; i < scene_->hosts.size(); ++i) {
-      ControllerHost& h = *scene_->hosts[i];
-      if (h.info->onFrame && scene_->IsShown(*h.node)) h.info->onFrame(*h.controller);
-    }
+    for (ControllerHost* h : scene_->framed)
+      if (scene_->IsShown(*h->node)) h->info->onFrame(*h->controller);
     for (Vec2 tap : input.taps) DeliverTap(tap);
     for (KeyName key : input.keys)
       if (scene_ && key != KeyName::Escape) PressKey(key);

@@ -23,12 +23,14 @@ void Warn(const std::string& line) {
   if (Engine* e = Engine::Current()) e->Warn(line);
 }
 
-// A field the scene left unbound does nothing; say so once.
-bool Usable(const engine::Node* node, const std::string& label, bool& warned) {
+// A field the scene left unbound does nothing; say so once, naming it as
+// "Class.Field@/owner/path".
+bool Usable(const engine::Node* node, const engine::ControllerHost* owner, const std::string* field, bool& warned) {
   if (node) return true;
   if (!warned) {
-    Warn("warning: " + (label.empty() ? std::string("a scene reference") : label) +
-         " is not bound in the scene; using it does nothing");
+    const std::string label = owner && field ? owner->info->name + "." + *field + "@" + owner->node->Path()
+                                             : std::string("a scene reference");
+    Warn("warning: " + label + " is not bound in the scene; using it does nothing");
     warned = true;
   }
   return false;
@@ -60,20 +62,20 @@ engine::Store& Store() {
 }  // namespace
 
 void SceneObject::SetActive(bool active) {
-  if (!Usable(node_, label_, warned_)) return;
+  if (!Usable(node_, owner_, field_, warned_)) return;
   if (Engine* e = Engine::Current()) e->SetActive(*node_, active);
   else node_->active = active;
 }
 
-bool SceneObject::activeSelf() const { return Usable(node_, label_, warned_) && node_->active; }
+bool SceneObject::activeSelf() const { return Usable(node_, owner_, field_, warned_) && node_->active; }
 
 void UiRect::SetLocalPosition(Vector3 p) {
-  if (!Usable(node_, label_, warned_)) return;
+  if (!Usable(node_, owner_, field_, warned_)) return;
   node_->position = p;
   if (Engine* e = Engine::Current(); e && e->scene()) e->scene()->Changed();
 }
 
-Vector3 UiRect::localPosition() const { return Usable(node_, label_, warned_) ? node_->position : Vector3{}; }
+Vector3 UiRect::localPosition() const { return Usable(node_, owner_, field_, warned_) ? node_->position : Vector3{}; }
 
 void SoundSet::Attach() { attached_ = true; }
 

@@ -19,12 +19,14 @@ class Instance {
     scene_->name = d_.name;
     made_.reserve(d_.objects);
     if (spare && d_.rejected.empty()) {
-      SetBack(*d_.root, *spare, nullptr);
+      SetBack(*d_.root, *spare);
       scene_->root = std::move(spare);
     } else {
       scene_->root = Copy(*d_.root, nullptr);
     }
     // A refused object's parent may be refused too, and copied after it.
+    // Not in the tree, so not where the scene's start looks.
+    inTree_ = false;
     for (auto& r : d_.rejected) rejected_.push_back(Copy(*r, nullptr));
     for (std::size_t i = 0; i < d_.rejected.size(); ++i)
       if (auto at = d_.rejectedParents[i]) rejected_[i]->parent = made_[*at];
@@ -49,7 +51,7 @@ class Instance {
     auto n = std::make_unique<Node>();
     static_cast<NodeData&>(*n) = proto;
     n->parent = parent;
-    made_.push_back(n.get());
+    Made(*n);
     if (proto.animation) n->animation = std::make_unique<Animation>(*proto.animation);
     n->children.reserve(proto.children.size());
     for (auto& c : proto.children) n->children.push_back(Copy(*c, n.get()));
@@ -57,13 +59,31 @@ class Instance {
   }
 
   // `n`, made from `proto` before, and everything below it made as Copy
-  // would: its tree is the description's, only its values may have moved.
-  void SetBack(const Node& proto, Node& n, Node* parent) {
-    static_cast<NodeData&>(n) = proto;
-    n.parent = parent;
+  // would: its tree is the description's and only what play changes has
+  // moved, so only that is set back (the rest is copied once, by Copy).
+  void SetBack(const Node& proto, Node& n) {
+    n.SetBackPlayed(proto);
+    Made(n);
+    if (proto.animation) {
+      const Animation& from = *proto.animation;
+      Animation& a = *n.animation;
+      a.time = from.time;
+      a.fresh = from.fresh;
+      a.finished = from.finished;
+      a.generation = from.generation;
+      // Targets and event actions are bound again below, as for a copy.
+      for (std::size_t i = 0; i < from.tracks.size(); ++i) a.tracks[i].target = from.tracks[i].target;
+      for (AnimEvent& e : a.events) e.actions.clear();
+    }
+    for (std::size_t i = 0; i < proto.children.size(); ++i) SetBack(*proto.children[i], *n.children[i]);
+  }
+
+  // Noted in the description's order, and where the scene's start looks.
+  void Made(Node& n) {
     made_.push_back(&n);
-    if (proto.animation) *n.animation = *proto.animation;
-    for (std::size_t i = 0; i < proto.children.size(); ++i) SetBack(*proto.children[i], *n.children[i], &n);
+    if (!inTree_) return;
+    if (!n.drawable.text.empty()) scene_->texts.push_back(&n);
+    if (n.shownIfVar || n.shownWhileVar) scene_->shownBy.push_back(&n);
   }
 
   // This instance's object that the description found at `path`.
@@ -85,6 +105,7 @@ class Instance {
   std::unique_ptr<Scene> scene_;
   std::vector<std::unique_ptr<Node>> rejected_;
   std::vector<Node*> made_;  // in the description's order
+  bool inTree_ = true;
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
 };
 
@@ -106,27 +127,21 @@ void Instance::MakeControllers() {
     BindFields(s, *host);
     if (s.clips) BindClips(s, *host);
     node->controllers.push_back(host.get());
+    if (info->onFrame) scene_->framed.push_back(host.get());
     scene_->hosts.push_back(std::move(host));
   }
 }
 
 void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
   const ClassInfo* info = host.info;
-  // The object's path once: every label below ends with it.
-  const std::string at = host.node->Path();
-  const std::string owner = info->name + "@" + at;
-  // "Class.Field@/path", made in one piece: a scene has thousands.
-  auto labelOf = [&](const std::string& field) {
-    std::string label;
-    label.reserve(info->name.size() + field.size() + at.size() + 2);
-    label.append(info->name).append(1, '.').append(field).append(1, '@').append(at);
-    return label;
-  };
+  // A field names itself by its host and table entry: a scene has thousands,
+  // and only an unbound one used ever spells its label out.
   for (auto& f : info->fields) {
     void* addr = f.address(*host.controller);
-    if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, labelOf(f.name));
-    if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, labelOf(f.name));
-    if (f.kind == FieldKind::Clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, owner);
+    if (f.kind == FieldKind::Object) Binder::Bind(*static_cast<SceneObject*>(addr), nullptr, &host, &f.name);
+    if (f.kind == FieldKind::Rect) Binder::Bind(*static_cast<UiRect*>(addr), nullptr, &host, &f.name);
+    // One given its clips is named with them, below.
+    if (f.kind == FieldKind::Clips && !s.clips) Binder::Bind(*static_cast<SoundSet*>(addr), {}, host.Label());
   }
   for (auto& [name, ref] : s.fields) {
     const FieldInfo* f = info->FindField(name);
@@ -141,14 +156,13 @@ void Instance::BindFields(const ControllerSpec& s, ControllerHost& host) {
     Node* target = Found(ref.found, ref.path, ref.at, "");
     if (!target) continue;
     void* addr = f->address(*host.controller);
-    std::string label = labelOf(f->name);
     if (f->kind == FieldKind::Object) {
-      Binder::Bind(*static_cast<SceneObject*>(addr), target, std::move(label));
+      Binder::Bind(*static_cast<SceneObject*>(addr), target, &host, &f->name);
     } else if (!target->hasSize) {
       Error(ref.at, "field " + info->name + "." + name + " needs a UI element (an object with a size); " + ref.path +
                         " has none");
     } else {
-      Binder::Bind(*static_cast<UiRect*>(addr), target, std::move(label));
+      Binder::Bind(*static_cast<UiRect*>(addr), target, &host, &f->name);
     }
   }
 }

@@ -116,7 +116,9 @@ struct ControllerHost {
 };
 
 // What an object is apart from its children and animation: plain values,
-// copied from a scene's description into each instance of it.
+// copied from a scene's description into each instance of it. Play changes
+// only the few that SetBackPlayed names; a reused instance sets back just
+// those, so a new way for play to change a field belongs there too.
 struct NodeData {
   std::string name;
   Node* parent = nullptr;
@@ -160,6 +162,26 @@ struct NodeData {
   // Where the object was declared, for diagnostics.
   std::string_view file;  // an interned path
   int line = 0;
+
+  // Back to `made`'s values where play may have moved them: the flag, the
+  // pose, a text with marks filled in, the placement; what an instance
+  // binds anew (the tap control's actions, the controllers) is emptied, as
+  // a description binds none.
+  void SetBackPlayed(const NodeData& made) {
+    active = made.active;
+    position = made.position;
+    scaleX = made.scaleX;
+    scaleY = made.scaleY;
+    alpha = made.alpha;
+    rotation = made.rotation;
+    if (drawable.text != made.drawable.text) drawable.text = made.drawable.text;
+    tap.clear();
+    controllers.clear();
+    world = made.world;
+    worldAlpha = made.worldAlpha;
+    placedIn = made.placedIn;
+    placedAt = made.placedAt;
+  }
 };
 
 struct Node : NodeData {

@@ -17,8 +17,16 @@ std::string ControllerHost::Label() const { return info->name + "@" + node->Path
 
 std::string Node::Path() const {
   if (!parent) return "/";
-  std::string up = parent->Path();
-  return (up == "/" ? "" : up) + "/" + name;
+  // Built once at its full length, not a string per ancestor.
+  std::size_t size = 0;
+  for (const Node* n = this; n->parent; n = n->parent) size += n->name.size() + 1;
+  std::string path(size, '/');
+  for (const Node* n = this; n->parent; n = n->parent) {
+    size -= n->name.size();
+    path.replace(size, n->name.size(), n->name);
+    --size;
+  }
+  return path;
 }
 
 std::vector<Node*> Scene::ReachableControls() const {
@@ -135,6 +143,8 @@ Affine Affine::Inverse() const {
 }
 
 Affine Node::Local() const {
+  // Most objects are not turned: no sine and cosine, the same values to the bit.
+  if (rotation == 0) return {scaleX, 0.0f * scaleX, -0.0f * scaleY, scaleY, position.x, position.y};
   float rad = rotation * kPi / 180;
   float cs = std::cos(rad), sn = std::sin(rad);
   return {cs * scaleX, sn * scaleX, -sn * scaleY, cs * scaleY, position.x, position.y};

@@ -46,9 +46,14 @@ class Scene {
   std::string name;
   std::unique_ptr<Node> root;
   std::vector<std::unique_ptr<ControllerHost>> hosts;  // scene order
+  std::vector<ControllerHost*> framed;  // those with a per-frame handler, scene order
   // The objects with a `shown_while`, tree order: the few the end of every
   // frame looks at.
   std::vector<Node*> followers;
+  // Noted as the scene is made, tree order, so that its start need not walk
+  // every object: those with a text, those with a `shown_if` or `shown_while`.
+  std::vector<Node*> texts;
+  std::vector<Node*> shownBy;
   // Takes the objects when the scene ends, so that the next instance of
   // the same description can be made by setting them back, not anew.
   std::function<void(std::unique_ptr<Node>)> giveBack;

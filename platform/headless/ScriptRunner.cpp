@@ -181,6 +181,8 @@ class ScriptLine {
     if (!E().scene()) throw ScriptError("no scene is loaded");
     return *E().scene();
   }
+  // The scene only looked at: a look-up that changes nothing keeps the placement.
+  const engine::Scene& Look() { return S(); }
   std::ostream& Out() { return r_.transcript_.out(); }
   std::pair<const ClassInfo*, std::string> ClassMember(const std::string& text) {
     auto dot = text.find('.');
@@ -200,14 +202,14 @@ class ScriptLine {
       if (ControllerHost* h = S().FindHost(info.name)) return *h;
       throw ScriptError("no " + info.name + " in scene " + S().name);
     }
-    Node* on = S().Find(atPath);
+    const Node* on = Look().Find(atPath);
     if (!on) throw ScriptError("no object at " + atPath);
     if (ControllerHost* h = S().FindHost(info.name, on)) return *h;
     throw ScriptError("no " + info.name + " is attached to " + atPath);
   }
-  Node& Obj(const std::string& text) {
+  const Node& Obj(const std::string& text) {
     if (!text.empty() && text[0] == '/') {
-      if (Node* n = S().Find(text)) return *n;
+      if (const Node* n = Look().Find(text)) return *n;
       throw ScriptError("no object at " + text);
     }
     auto at = text.find('@');
