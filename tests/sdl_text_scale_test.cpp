@@ -173,7 +173,9 @@ TEST(DesktopPrefsTextScale, OnlyTheThreeSizesAreRead) {
 
 // The walkthrough's lints see the row at one name; each of the three fits at its own size.
 TEST(MenuTextSizeRow, EveryNameFitsTheRowsLabel) {
-  if (TTF_WasInit() == 0) ASSERT_EQ(TTF_Init(), 0);
+  if (TTF_WasInit() == 0) {
+    ASSERT_EQ(TTF_Init(), 0);
+  }
   sdl::Fonts fonts;
   std::string error;
   ASSERT_TRUE(fonts.Find(&error)) << error;

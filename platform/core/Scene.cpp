@@ -18,13 +18,13 @@ std::string ControllerHost::Label() const { return info->name + "@" + node->Path
 std::string Node::Path() const {
   if (!parent) return "/";
   // Built once at its full length, not a string per ancestor.
-  std::size_t size = 0;
-  for (const Node* n = this; n->parent; n = n->parent) size += n->name.size() + 1;
-  std::string path(size, '/');
+  std::size_t length = 0;
+  for (const Node* n = this; n->parent; n = n->parent) length += n->name.size() + 1;
+  std::string path(length, '/');
   for (const Node* n = this; n->parent; n = n->parent) {
-    size -= n->name.size();
-    path.replace(size, n->name.size(), n->name);
-    --size;
+    length -= n->name.size();
+    path.replace(length, n->name.size(), n->name);
+    --length;
   }
   return path;
 }
