@@ -423,11 +423,13 @@ TEST_F(LoaderWithPack, UsesThePackedSceneUntilAFileItNamesIsEdited) {
   EXPECT_EQ(d->root->children[0]->line, 1);
   EXPECT_FALSE(engine::Stale(*d));
   // The part edited: the packed description is stale, and the scene is read from its files.
-  Write(door, "name: door\nsize: [10, 12]\n");
+  // The edit changes the size too: a file's version is its time and size, and node's file
+  // system keeps times to the millisecond, within which this test writes twice.
+  Write(door, "name: door\nsize: [10, 120]\n");
   EXPECT_TRUE(engine::Stale(*d));
   auto edited = Describe(file_);
   EXPECT_EQ(edited->name, "Room");
-  EXPECT_EQ(edited->root->children[0]->size.y, 12);
+  EXPECT_EQ(edited->root->children[0]->size.y, 120);
   Write(door, kDoor);
   EXPECT_EQ(Describe(file_)->name, "Packed");
   engine::UseContentPack(false);
