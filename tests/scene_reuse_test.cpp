@@ -250,7 +250,10 @@ root:
   children:
     - name: mover
       anim: { length: 0.2, tracks: [ { target: /shut/ghost, prop: x, keys: [[0, 10], [0.2, 40]] } ] }
-    - { name: sleeper, active: false, anim: { length: 1, events: [ { at: 0.5, do: [Probe.A] } ] } }
+    - name: sleeper
+      active: false
+      children:
+        - { name: dream, anim: { length: 1, events: [ { at: 0.5, do: [Probe.A] } ] } }
     - name: shut
       active: false
       children:
@@ -263,7 +266,8 @@ root:
 // Each way play changes such an object, through what play calls: an
 // animation moving a hidden object, a text mark filled in, a hidden object
 // hidden and moved through a controller's fields, an animation restarted
-// by a show just before the scene ends. The next instance is the fresh one.
+// below a show just before the scene ends. The next instance is the fresh
+// one.
 TEST_F(SceneReuse, WhatPlayChangedUnplacedIsSetBackToo) {
   const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse_unplaced";
   fs::remove_all(dir);
@@ -295,6 +299,30 @@ TEST_F(SceneReuse, WhatPlayChangedUnplacedIsSetBackToo) {
   engine::LoadResult again = engine::LoadSceneFile(path, options);
   ASSERT_TRUE(again.scene);
   ASSERT_EQ(again.scene->root.get(), objects) << "not the played instance";
+  EXPECT_EQ(Everything(*again.scene), anew);
+  fs::remove_all(dir);
+}
+
+// A controller made outside a game still touches what it changes.
+TEST_F(SceneReuse, WhatAControllerChangedWithNoGameIsSetBack) {
+  const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse_no_game";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "T.yaml").string();
+  std::ofstream(path) << kUnplacedScene;
+  engine::ForgetParsedFiles();
+  engine::LoadOptions options;
+  ASSERT_EQ(engine::Engine::Current(), nullptr);
+  engine::LoadResult fresh = engine::LoadSceneFile(path, options);
+  engine::LoadResult played = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(fresh.scene && played.scene) << testing::PrintToString(fresh.errors);
+  const std::string anew = Everything(*fresh.scene);
+  const engine::Node* objects = played.scene->root.get();
+  static_cast<Probe&>(*played.scene->FindHost("Probe")->controller).Target.SetActive(false);
+  played.scene.reset();
+  engine::LoadResult again = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(again.scene);
+  ASSERT_EQ(again.scene->root.get(), objects) << "not the changed instance";
   EXPECT_EQ(Everything(*again.scene), anew);
   fs::remove_all(dir);
 }
