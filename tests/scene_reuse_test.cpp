@@ -141,10 +141,12 @@ std::string Everything(const engine::Scene& s) {
 }
 
 // What playing could have done to every object: each field that play
-// changes (the set-back resets only those; the test below plays for real
-// to show that play changes nothing else).
+// changes, after the touch that play's every such write makes (the set-back
+// resets only those, of the objects touched; the test below plays for real
+// to show that play changes nothing else, and touches what it changes).
 void Scramble(engine::Scene& s) {
   s.ForEach([](engine::Node& n) {
+    n.Touch();
     n.active = !n.active;
     n.position.x += 7;
     n.position.y -= 5;
@@ -236,6 +238,93 @@ TEST_F(SceneReuse, AShippedScenePlayedAndLoadedAgainIsTheSceneMadeAnew) {
     EXPECT_EQ(Everything(*again.scene), anew) << name;
   }
   testing_support::ResetRegistry();
+}
+
+// What play changes where no walk places it afterwards: under a hidden
+// parent, or in the moment the scene ends. Only the write's own touch
+// notes these objects for the set-back.
+const char* kUnplacedScene = R"(
+scene: T
+root:
+  controllers: [{ class: Probe, fields: { Target: /shut/lamp, Other: /sleeper, Rect: /shut/box } }]
+  children:
+    - name: mover
+      anim: { length: 0.2, tracks: [ { target: /shut/ghost, prop: x, keys: [[0, 10], [0.2, 40]] } ] }
+    - name: sleeper
+      active: false
+      children:
+        - { name: dream, anim: { length: 1, events: [ { at: 0.5, do: [Probe.A] } ] } }
+    - name: shut
+      active: false
+      children:
+        - { name: lamp }
+        - { name: box, size: [10, 10], pos: [1, 2] }
+        - { name: ghost }
+        - { name: note, size: [100, 40], draw: { shape: text, text: "{saved}" } }
+)";
+
+// Each way play changes such an object, through what play calls: an
+// animation moving a hidden object, a text mark filled in, a hidden object
+// hidden and moved through a controller's fields, an animation restarted
+// below a show just before the scene ends. The next instance is the fresh
+// one.
+TEST_F(SceneReuse, WhatPlayChangedUnplacedIsSetBackToo) {
+  const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse_unplaced";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  const std::string path = (dir / "scenes" / "T.yaml").string();
+  std::ofstream(path) << kUnplacedScene;
+  engine::ForgetParsedFiles();
+  engine::LoadOptions options;
+  options.contentDir = dir.string();
+  // Kept alive while the game plays, so that the game's instance is the one set back.
+  engine::LoadResult fresh = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(fresh.scene) << testing::PrintToString(fresh.errors);
+  const std::string anew = Everything(*fresh.scene);
+  engine::Settings settings;
+  settings.Set("content", dir.string());
+  settings.Set("preload", "false");
+  testing_support::TestGame game("", settings);
+  game.LoadShipped("T");
+  const engine::Scene* played = game.engine->scene();
+  ASSERT_NE(played, nullptr);
+  const engine::Node* objects = played->root.get();
+  game.Frames(20);
+  auto& probe = static_cast<Probe&>(*played->FindHost("Probe")->controller);
+  probe.Target.SetActive(false);
+  probe.Rect.SetLocalPosition({5, 6, 0});
+  probe.Other.SetActive(true);
+  // No frame between: the scene ends before a walk places the sleeper.
+  game.Load("scene: Other\nroot: {}\n");
+  engine::LoadResult again = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(again.scene);
+  ASSERT_EQ(again.scene->root.get(), objects) << "not the played instance";
+  EXPECT_EQ(Everything(*again.scene), anew);
+  fs::remove_all(dir);
+}
+
+// A controller made outside a game still touches what it changes.
+TEST_F(SceneReuse, WhatAControllerChangedWithNoGameIsSetBack) {
+  const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse_no_game";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "T.yaml").string();
+  std::ofstream(path) << kUnplacedScene;
+  engine::ForgetParsedFiles();
+  engine::LoadOptions options;
+  ASSERT_EQ(engine::Engine::Current(), nullptr);
+  engine::LoadResult fresh = engine::LoadSceneFile(path, options);
+  engine::LoadResult played = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(fresh.scene && played.scene) << testing::PrintToString(fresh.errors);
+  const std::string anew = Everything(*fresh.scene);
+  const engine::Node* objects = played.scene->root.get();
+  static_cast<Probe&>(*played.scene->FindHost("Probe")->controller).Target.SetActive(false);
+  played.scene.reset();
+  engine::LoadResult again = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(again.scene);
+  ASSERT_EQ(again.scene->root.get(), objects) << "not the changed instance";
+  EXPECT_EQ(Everything(*again.scene), anew);
+  fs::remove_all(dir);
 }
 
 TEST_F(SceneReuse, AnEditedFileIsReadAgainNotSetBackFromItsLastInstance) {

@@ -33,6 +33,7 @@ float Eased(Ease e, float f) {
 }
 
 void Apply(Node& n, Prop p, float v) {
+  n.Touch();
   switch (p) {
     case Prop::X: n.position.x = v; break;
     case Prop::Y: n.position.y = v; break;
@@ -173,6 +174,7 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
 
 void Engine::Restart(Node& n) {
   if (n.animation) {
+    n.Touch();
     Animation& a = *n.animation;
     a.time = 0;
     a.fresh = true;
@@ -194,6 +196,7 @@ void Engine::Follow() {
 
 void Engine::SetActive(Node& node, bool active) {
   if (node.active == active) return;
+  node.Touch();
   node.active = active;
   if (scene_) scene_->Changed();
   if (active && node.ActiveInHierarchy()) Restart(node);
@@ -253,6 +256,7 @@ void Engine::FillMarks() {
     std::string text = written;
     Fill(text, kSavedMark, saved);
     Fill(text, kTextScaleMark, size);
+    node->Touch();
     node->drawable.text = std::move(text);
   }
   scene_->Changed();
@@ -319,6 +323,7 @@ void Engine::AdvanceAnimations(float dt) {
   std::vector<Due> due;
   for (std::size_t i = 0; i < playing.size(); ++i) {
     Node& n = *playing[i];
+    n.Touch();
     Animation& a = *n.animation;
     float t0 = a.time, t1 = a.time + dt;
     bool includeStart = a.fresh;

@@ -64,13 +64,17 @@ engine::Store& Store() {
 void SceneObject::SetActive(bool active) {
   if (!Usable(node_, owner_, field_, warned_)) return;
   if (Engine* e = Engine::Current()) e->SetActive(*node_, active);
-  else node_->active = active;
+  else {
+    node_->Touch();
+    node_->active = active;
+  }
 }
 
 bool SceneObject::activeSelf() const { return Usable(node_, owner_, field_, warned_) && node_->active; }
 
 void UiRect::SetLocalPosition(Vector3 p) {
   if (!Usable(node_, owner_, field_, warned_)) return;
+  node_->Touch();
   node_->position = p;
   if (Engine* e = Engine::Current(); e && e->scene()) e->scene()->Changed();
 }

@@ -17,12 +17,19 @@ class Instance {
     if (!d_.root) return Finish(nullptr);
     scene_ = std::make_unique<Scene>();
     scene_->name = d_.name;
-    made_.reserve(d_.objects);
-    if (spare && d_.rejected.empty()) {
-      SetBack(*d_.root, *spare);
+    if (spare && d_.rejected.empty() && spare->playedOwn && spare->playedOwn->from == &d_) {
+      SetBack(*spare->playedOwn);
       scene_->root = std::move(spare);
     } else {
+      auto played = std::make_unique<Played>();
+      played->from = &d_;
+      played_ = played.get();
+      made_.reserve(d_.objects);
       scene_->root = Copy(*d_.root, nullptr);
+      scene_->root->playedOwn = std::move(played);
+      played_->made = made_;
+      played_->texts = scene_->texts;
+      played_->shownBy = scene_->shownBy;
     }
     // A refused object's parent may be refused too, and copied after it.
     // Not in the tree, so not where the scene's start looks.
@@ -51,6 +58,8 @@ class Instance {
     auto n = std::make_unique<Node>();
     static_cast<NodeData&>(*n) = proto;
     n->parent = parent;
+    n->madeFrom = &proto;
+    if (inTree_) n->played = played_;
     Made(*n);
     if (proto.animation) n->animation = std::make_unique<Animation>(*proto.animation);
     n->children.reserve(proto.children.size());
@@ -58,24 +67,33 @@ class Instance {
     return n;
   }
 
-  // `n`, made from `proto` before, and everything below it made as Copy
-  // would: its tree is the description's and only what play changes has
-  // moved, so only that is set back (the rest is copied once, by Copy).
-  void SetBack(const Node& proto, Node& n) {
-    n.SetBackPlayed(proto);
-    Made(n);
-    if (proto.animation) {
+  // The objects of an instance made from this description before: its tree
+  // is the description's, play changed only what it touched, so only that
+  // is set back (the rest is copied once, by Copy), and what this instance
+  // binds anew is emptied first.
+  void SetBack(Played& p) {
+    for (Node* n : p.touched) {
+      const Node& proto = *n->madeFrom;
+      n->SetBackPlayed(proto);
+      n->touched = false;
+      if (!proto.animation) continue;
       const Animation& from = *proto.animation;
-      Animation& a = *n.animation;
+      Animation& a = *n->animation;
       a.time = from.time;
       a.fresh = from.fresh;
       a.finished = from.finished;
       a.generation = from.generation;
-      // Targets and event actions are bound again below, as for a copy.
-      for (std::size_t i = 0; i < from.tracks.size(); ++i) a.tracks[i].target = from.tracks[i].target;
-      for (AnimEvent& e : a.events) e.actions.clear();
     }
-    for (std::size_t i = 0; i < proto.children.size(); ++i) SetBack(*proto.children[i], *n.children[i]);
+    p.touched.clear();
+    made_ = p.made;
+    scene_->texts = p.texts;
+    scene_->shownBy = p.shownBy;
+    for (auto& s : d_.controllers) made_[s.on.index]->controllers.clear();
+    for (auto& a : d_.actions) {
+      Node& owner = *made_[a.on.index];
+      (a.event < 0 ? owner.tap : owner.animation->events[a.event].actions).clear();
+    }
+    // Targets are bound again below, as for a copy.
   }
 
   // Noted in the description's order, and where the scene's start looks.
@@ -106,6 +124,7 @@ class Instance {
   std::vector<std::unique_ptr<Node>> rejected_;
   std::vector<Node*> made_;  // in the description's order
   bool inTree_ = true;
+  Played* played_ = nullptr;  // a new instance's record, while its tree is copied
   std::map<const ControllerHost*, std::pair<SoundSet*, std::size_t>> clipLists_;
 };
 

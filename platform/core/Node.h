@@ -117,8 +117,9 @@ struct ControllerHost {
 
 // What an object is apart from its children and animation: plain values,
 // copied from a scene's description into each instance of it. Play changes
-// only the few that SetBackPlayed names; a reused instance sets back just
-// those, so a new way for play to change a field belongs there too.
+// only the few that SetBackPlayed names, and only after Node::Touch; a
+// reused instance sets back just those of the objects touched, so a new way
+// for play to change a field belongs there too.
 struct NodeData {
   std::string name;
   Node* parent = nullptr;
@@ -164,9 +165,8 @@ struct NodeData {
   int line = 0;
 
   // Back to `made`'s values where play may have moved them: the flag, the
-  // pose, a text with marks filled in, the placement; what an instance
-  // binds anew (the tap control's actions, the controllers) is emptied, as
-  // a description binds none.
+  // pose, a text with marks filled in, the placement. What an instance binds
+  // anew (taps, controllers) the set-back empties on its own.
   void SetBackPlayed(const NodeData& made) {
     active = made.active;
     position = made.position;
@@ -175,8 +175,6 @@ struct NodeData {
     alpha = made.alpha;
     rotation = made.rotation;
     if (drawable.text != made.drawable.text) drawable.text = made.drawable.text;
-    tap.clear();
-    controllers.clear();
     world = made.world;
     worldAlpha = made.worldAlpha;
     placedIn = made.placedIn;
@@ -184,9 +182,34 @@ struct NodeData {
   }
 };
 
+// An instance's objects as the set-back of a reused one needs them: all of
+// them in the description's order, what the scene's start looks at, and
+// those play has touched since the instance was made or set back.
+struct Played {
+  const void* from = nullptr;  // the description they were made from
+  std::vector<Node*> made;
+  std::vector<Node*> texts, shownBy;  // as Scene's
+  std::vector<Node*> touched;
+};
+
 struct Node : NodeData {
   std::vector<std::unique_ptr<Node>> children;
   std::unique_ptr<Animation> animation;
+
+  // Play is about to change what SetBackPlayed or the animation's state
+  // sets back: noted once, so that a reused instance visits only the
+  // objects play touched. Every such write calls it first; one that does
+  // not leaves the next instance different from a fresh one.
+  void Touch() {
+    if (touched) return;
+    touched = true;
+    if (played) played->touched.push_back(this);
+  }
+  // Set by the instance that made the object; null in a description.
+  Played* played = nullptr;
+  const Node* madeFrom = nullptr;  // its description's object
+  bool touched = false;
+  std::unique_ptr<Played> playedOwn;  // the root's: the instance's record
 
   // Own transform relative to the parent's pivot point: position, rotation, scale.
   Affine Local() const;

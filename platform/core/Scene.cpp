@@ -178,6 +178,7 @@ void Scene::Refresh() const {
 }
 
 void Scene::Place(Node& n, const Affine& parent, float alpha, int clipBy, const Rect& clip) const {
+  n.Touch();
   n.world = parent.Then(n.Local());
   n.worldAlpha = alpha * std::clamp(n.alpha, 0.0f, 1.0f);
   n.placedIn = walks_;
@@ -199,6 +200,7 @@ void Scene::Place(Node& n, const Affine& parent, float alpha, int clipBy, const 
 void Scene::PlaceAgain(Node& n) const {
   // As Place works it out, from the parent's placement.
   const Node* p = n.parent;
+  n.Touch();
   n.world = (p ? p->world : Affine{}).Then(n.Local());
   n.worldAlpha = (p ? p->worldAlpha : 1.0f) * std::clamp(n.alpha, 0.0f, 1.0f);
   if (n.children.empty()) return;
