@@ -240,6 +240,16 @@ TEST_F(SceneReuse, AShippedScenePlayedAndLoadedAgainIsTheSceneMadeAnew) {
   testing_support::ResetRegistry();
 }
 
+// A fresh folder holding the scene file scenes/T.yaml, none of it read yet.
+fs::path FreshScene(const std::string& folder, const char* text) {
+  const fs::path dir = fs::path(testing::TempDir()) / folder;
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "T.yaml") << text;
+  engine::ForgetParsedFiles();
+  return dir;
+}
+
 // What play changes where no walk places it afterwards: under a hidden
 // parent, or in the moment the scene ends. Only the write's own touch
 // notes these objects for the set-back.
@@ -269,12 +279,8 @@ root:
 // below a show just before the scene ends. The next instance is the fresh
 // one.
 TEST_F(SceneReuse, WhatPlayChangedUnplacedIsSetBackToo) {
-  const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse_unplaced";
-  fs::remove_all(dir);
-  fs::create_directories(dir / "scenes");
+  const fs::path dir = FreshScene("scene_reuse_unplaced", kUnplacedScene);
   const std::string path = (dir / "scenes" / "T.yaml").string();
-  std::ofstream(path) << kUnplacedScene;
-  engine::ForgetParsedFiles();
   engine::LoadOptions options;
   options.contentDir = dir.string();
   // Kept alive while the game plays, so that the game's instance is the one set back.
@@ -305,12 +311,8 @@ TEST_F(SceneReuse, WhatPlayChangedUnplacedIsSetBackToo) {
 
 // A controller made outside a game still touches what it changes.
 TEST_F(SceneReuse, WhatAControllerChangedWithNoGameIsSetBack) {
-  const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse_no_game";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string path = (dir / "T.yaml").string();
-  std::ofstream(path) << kUnplacedScene;
-  engine::ForgetParsedFiles();
+  const fs::path dir = FreshScene("scene_reuse_no_game", kUnplacedScene);
+  const std::string path = (dir / "scenes" / "T.yaml").string();
   engine::LoadOptions options;
   ASSERT_EQ(engine::Engine::Current(), nullptr);
   engine::LoadResult fresh = engine::LoadSceneFile(path, options);
@@ -358,13 +360,9 @@ std::vector<const engine::Node*> Objects(const engine::Scene& s) {
 // A restart loads the scene again while it is still shown, so two
 // instances end: the next two loads set both back, neither is made anew.
 TEST_F(SceneReuse, ASceneLoadedWhileShownLeavesBothInstancesForTheNextLoads) {
-  const fs::path dir = fs::path(testing::TempDir()) / "scene_reuse_twice";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string path = (dir / "T.yaml").string();
-  std::ofstream(path) << kMovingScene;
+  const fs::path dir = FreshScene("scene_reuse_twice", kMovingScene);
+  const std::string path = (dir / "scenes" / "T.yaml").string();
   engine::LoadOptions options;
-  engine::ForgetParsedFiles();
   engine::LoadResult first = engine::LoadSceneFile(path, options);
   engine::LoadResult second = engine::LoadSceneFile(path, options);  // while the first is shown
   ASSERT_TRUE(first.scene && second.scene) << testing::PrintToString(first.errors);

@@ -271,30 +271,34 @@ std::string_view ContentPack::SceneAt(std::uint32_t index) const {
   return bytes_.substr(sceneBytesAt_ + e.at, e.length);  // bounds checked by Open
 }
 
-std::optional<std::string_view> ContentPack::Scene(const FileHash& file) const {
-  auto entry = [&](std::uint32_t i) { return At<SceneEntry>(bytes_, scenesAt_ + std::size_t{i} * sizeof(SceneEntry)); };
-  std::uint32_t lo = 0, hi = scenes_;
+namespace {
+
+// Entries are sorted by hash; the index of the one with this hash and size.
+template <typename Entry>
+std::optional<std::uint32_t> FindSorted(std::string_view bytes, std::size_t at, std::uint32_t count,
+                                        const FileHash& file) {
+  auto entry = [&](std::uint32_t i) { return At<Entry>(bytes, at + std::size_t{i} * sizeof(Entry)); };
+  std::uint32_t lo = 0, hi = count;
   while (lo < hi) {
     std::uint32_t mid = lo + (hi - lo) / 2;
     if (entry(mid).hash < file.hash) lo = mid + 1;
     else
       hi = mid;
   }
-  if (lo == scenes_ || entry(lo).hash != file.hash || entry(lo).size != file.size) return std::nullopt;
-  return SceneAt(lo);
+  if (lo == count || entry(lo).hash != file.hash || entry(lo).size != file.size) return std::nullopt;
+  return lo;
+}
+
+}  // namespace
+
+std::optional<std::string_view> ContentPack::Scene(const FileHash& file) const {
+  const auto index = FindSorted<SceneEntry>(bytes_, scenesAt_, scenes_, file);
+  if (!index) return std::nullopt;
+  return SceneAt(*index);
 }
 
 std::optional<std::uint32_t> ContentPack::IndexOf(const FileHash& file) const {
-  auto entry = [&](std::uint32_t i) { return At<FileEntry>(bytes_, filesAt_ + std::size_t{i} * sizeof(FileEntry)); };
-  std::uint32_t lo = 0, hi = files_;
-  while (lo < hi) {
-    std::uint32_t mid = lo + (hi - lo) / 2;
-    if (entry(mid).hash < file.hash) lo = mid + 1;
-    else
-      hi = mid;
-  }
-  if (lo == files_ || entry(lo).hash != file.hash || entry(lo).size != file.size) return std::nullopt;
-  return lo;
+  return FindSorted<FileEntry>(bytes_, filesAt_, files_, file);
 }
 
 bool ContentPack::Holds(const FileHash& file) const { return IndexOf(file).has_value(); }
