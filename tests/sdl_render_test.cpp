@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "platform/sdl/Renderer.h"
@@ -534,6 +535,45 @@ root:
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(fills, 50000);
+  EXPECT_GT(strokes, 5000);
+}
+
+// Opaque, a stroked shape is painted another way (the stroke in whole rows,
+// the fill over it); it must fill and stroke exactly the pixels that the
+// translucent one, painted a piece a pixel, does.
+TEST(SdlRender, OpaqueAndTranslucentStrokedShapesPaintTheSamePixels) {
+  auto draw = [](const char* fillA, const char* strokeA) {
+    testing_support::TestGame game;
+    game.Load(std::string(R"(
+scene: T
+root:
+  children:
+    - { name: card, pos: [0.3, 300.6], size: [400, 200], draw: { shape: rect, fill: "#ffffff)") + fillA +
+              R"(", stroke: "#ff0000)" + strokeA + R"(", width: 10, radius: 60 } }
+    - { name: disc, pos: [0, -200.4], size: [301, 150], draw: { shape: ellipse, fill: "#00ff00)" + fillA +
+              R"(", stroke: "#0000ff)" + strokeA + R"(", width: 8 } }
+)");
+    auto canvas = std::make_unique<Canvas>(720, 1280);
+    canvas->Draw(game.engine->scene());
+    return canvas;
+  };
+  const auto opaque = draw("", ""), translucent = draw("80", "80"), strokeOnly = draw("", "80");
+  // What each pixel shows: 0 nothing, 1 a fill, 2 a stroke.
+  auto kind = [](const Px& p) {
+    if (p.r == 0 && p.g == 0 && p.b == 0) return 0;
+    return (p.r > 0 && p.g > 0) || (p.g > 0 && p.r == 0 && p.b == 0) ? 1 : 2;
+  };
+  int wrong = 0, strokes = 0;
+  for (int py = 0; py < 1280; ++py)
+    for (int px = 0; px < 720; ++px) {
+      const int want = kind(translucent->At(px, py));
+      strokes += want == 2;
+      for (const Canvas* c : {opaque.get(), strokeOnly.get()})
+        if (kind(c->At(px, py)) != want && ++wrong <= 5)
+          ADD_FAILURE() << "at " << px << "," << py << ": " << c->At(px, py) << " where the translucent shapes show "
+                        << translucent->At(px, py);
+    }
+  EXPECT_EQ(wrong, 0);
   EXPECT_GT(strokes, 5000);
 }
 

@@ -178,6 +178,7 @@ void Raster::Build(const DrawList& list, Textures& textures) {
     }
   }
   Cull();
+  Batch();
   painted_.assign(items.size(), false);
   for (const Op& op : ops_)
     if (!op.skip && op.item >= 0) painted_[static_cast<std::size_t>(op.item)] = true;
@@ -345,6 +346,9 @@ void Raster::Spans(const Affine& m, float x0, float y0, float x1, float y1, floa
   };
   const bool stroked = sw > 0 && stroke.a > 0;
   if (!stroked) sw = 0;
+  // Under an opaque fill the stroke is painted in whole rows, the fill on
+  // top: two rectangles a row instead of three, the same pixels.
+  const bool under = stroked && fill.a == 255;
   const Box outer = box(0, rx, ry);
   const Box inner = box(sw, std::max(rx - sw, 0.0f), std::max(ry - sw, 0.0f));
   auto px = [](float v) { return static_cast<int>(std::lround(v)); };
@@ -383,7 +387,8 @@ void Raster::Spans(const Affine& m, float x0, float y0, float x1, float y1, floa
         il = std::clamp(il, ol, orr);
         irr = std::clamp(irr, il, orr);
         now[0] = {il, irr};
-        if (stroked) now[1] = {ol, il}, now[2] = {irr, orr};
+        if (under) now[1] = {ol, orr};
+        else if (stroked) now[1] = {ol, il}, now[2] = {irr, orr};
       } else if (stroked) {
         now[1] = {ol, orr};
       }
@@ -397,8 +402,9 @@ void Raster::Spans(const Affine& m, float x0, float y0, float x1, float y1, floa
     }
     if (y == firstStraight) y = std::max(y, lastStraight);
   }
+  if (under) Fill(strokeRects_, stroke);
   Fill(fillRects_, fill);
-  Fill(strokeRects_, stroke);
+  if (!under) Fill(strokeRects_, stroke);
 }
 
 // From the top down: what later opaque fills cover is left out; opaque fills
@@ -447,6 +453,50 @@ void Raster::Cull() {
     op.count = static_cast<int>(rects_.size()) - first;
     op.skip = op.count == 0;
   }
+}
+
+bool Raster::SameState(const Op& a, const Op& b) {
+  const bool clipped = a.Clipped();
+  return a.texture == b.texture && (a.texture != nullptr || a.blend == b.blend) && clipped == b.Clipped() &&
+         (!clipped || (a.clip.x == b.clip.x && a.clip.y == b.clip.y && a.clip.w == b.clip.w && a.clip.h == b.clip.h));
+}
+
+// Two calls that change no pixel in common paint the same in either order.
+// Each call moves back to the earliest run of its state that no call in
+// between overlaps; calls that overlap keep their order, so every pixel
+// stays as it was.
+void Raster::Batch() {
+  runs_.clear();
+  nextInRun_.assign(ops_.size(), -1);
+  for (std::size_t i = 0; i < ops_.size(); ++i) {
+    const Op& op = ops_[i];
+    if (op.skip) continue;
+    int to = -1;
+    for (std::size_t r = runs_.size(); r-- > 0;) {
+      const Run& run = runs_[r];
+      if (SameState(ops_[static_cast<std::size_t>(run.first)], op)) to = static_cast<int>(r);
+      bool blocked = false;
+      if (Overlap(run.box, op.area))
+        for (int k = run.first; k >= 0 && !blocked; k = nextInRun_[static_cast<std::size_t>(k)])
+          blocked = Overlap(ops_[static_cast<std::size_t>(k)].area, op.area);
+      if (blocked) break;
+    }
+    if (to < 0) {
+      to = static_cast<int>(runs_.size());
+      runs_.push_back({});
+    }
+    Run& run = runs_[static_cast<std::size_t>(to)];
+    run.box = Union(run.box, op.area);
+    (run.last < 0 ? run.first : nextInRun_[static_cast<std::size_t>(run.last)]) = static_cast<int>(i);
+    run.last = static_cast<int>(i);
+  }
+  // Left-out calls go last: they are never made.
+  sorted_.clear();
+  for (const Run& run : runs_)
+    for (int k = run.first; k >= 0; k = nextInRun_[static_cast<std::size_t>(k)]) sorted_.push_back(ops_[static_cast<std::size_t>(k)]);
+  for (const Op& op : ops_)
+    if (op.skip) sorted_.push_back(op);
+  ops_.swap(sorted_);
 }
 
 void Raster::AddShape(const DrawList& list, const DrawItem& item, const Affine& m) {
