@@ -178,10 +178,11 @@ void Raster::Build(const DrawList& list, Textures& textures) {
     }
   }
   Cull();
-  Batch();
   painted_.assign(items.size(), false);
   for (const Op& op : ops_)
     if (!op.skip && op.item >= 0) painted_[static_cast<std::size_t>(op.item)] = true;
+  Fold();
+  Batch();
   fingerprint_ = Fingerprint();
 }
 
@@ -452,6 +453,35 @@ void Raster::Cull() {
     op.first = first;
     op.count = static_cast<int>(rects_.size()) - first;
     op.skip = op.count == 0;
+  }
+}
+
+// A translucent fill straight on another of the same rectangle, with
+// nothing between them there, is one fill of the two colours composed: half
+// the pixels to blend where a fade lies over a dimmer. The composed colour
+// rounds to the nearest step, as the two blends would each have.
+void Raster::Fold() {
+  auto single = [&](const Op& op) { return op.kind == Op::Kind::Fill && op.blend && !op.skip && op.count == 1; };
+  for (std::size_t i = 1; i < ops_.size(); ++i) {
+    Op& top = ops_[i];
+    if (!single(top)) continue;
+    const PixelRect& r = rects_[static_cast<std::size_t>(top.first)];
+    for (std::size_t j = i; j-- > 0;) {
+      Op& under = ops_[j];
+      if (under.skip || !Overlap(under.area, top.area)) continue;
+      const PixelRect& u = rects_[static_cast<std::size_t>(under.first)];
+      if (!single(under) || u.x != r.x || u.y != r.y || u.w != r.w || u.h != r.h) break;
+      const float a = top.color.a / 255.0f, b = under.color.a / 255.0f;
+      const float alpha = a + b * (1 - a);
+      auto mix = [&](std::uint8_t over, std::uint8_t below) {
+        return static_cast<std::uint8_t>(std::lround((over * a + below * b * (1 - a)) / alpha));
+      };
+      under.color = {mix(top.color.r, under.color.r), mix(top.color.g, under.color.g), mix(top.color.b, under.color.b),
+                     static_cast<std::uint8_t>(std::lround(alpha * 255))};
+      under.blend = under.color.a < 255;
+      top.skip = true;
+      break;
+    }
   }
 }
 

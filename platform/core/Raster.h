@@ -3,8 +3,9 @@
 // pixels: rectangles to fill, triangles, picture copies, each with its pixel
 // clip. Axis-aligned rectangles and ellipses become pixel rectangles (row
 // spans), everything else triangles; whatever later opaque fills cover is
-// then left out, and calls that share no pixel are brought together by the
-// state they draw with. An executor makes these calls in order and nothing
+// then left out, a translucent fill laid straight on another of the same
+// rectangle made one with it, and calls that share no pixel brought
+// together by the state they draw with. An executor makes these calls in order and nothing
 // else: the same pixels on every front end.
 
 #include "platform/core/Internal.h"
@@ -138,6 +139,7 @@ class Raster {
   // Adds an op that can change no pixel outside `reach`, in the current clip.
   void Record(Op op, PixelRect reach);
   void Cull();
+  void Fold();
   void Batch();
   std::uint64_t Fingerprint() const;
 
