@@ -10,8 +10,10 @@
 // under 4 ms.
 //
 // For the frames drawn, what they ask of the renderer is counted too, p50
-// and p99: calls, rectangles, triangles, and the pixels filled opaque and
-// blended (the rasteriser's cost grows with each).
+// and p99: calls, the runs of calls with one state (a change of blend mode,
+// picture or clip between them costs a driver dearly), rectangles,
+// triangles, and the pixels filled opaque and blended (the rasteriser's
+// cost grows with each).
 //
 // The game runs in a child (this program again, with --child), so that each
 // renderer starts from a fresh SDL. Needs Xvfb, or a DISPLAY to use.
@@ -67,14 +69,17 @@ std::string ViewOf(const std::string& line, const std::string& was) {
 
 // What a drawn frame asks of the renderer.
 struct Work {
-  long calls = 0, rects = 0, triangles = 0, opaquePx = 0, blendedPx = 0;
+  long calls = 0, runs = 0, rects = 0, triangles = 0, opaquePx = 0, blendedPx = 0;
 };
 
 Work WorkOf(const engine::Raster& raster) {
   Work w;
+  const engine::Raster::Op* last = nullptr;
   for (const engine::Raster::Op& op : raster.ops()) {
     if (op.skip) continue;
     ++w.calls;
+    if (!last || !engine::Raster::SameState(*last, op)) ++w.runs;
+    last = &op;
     if (op.kind == engine::Raster::Op::Kind::Triangles) w.triangles += op.indexCount / 3;
     if (op.kind != engine::Raster::Op::Kind::Fill) continue;
     w.rects += op.count;
@@ -144,8 +149,8 @@ int Child() {
       if (stale) SDL_RenderPresent(r);
       const Uint64 t3 = SDL_GetPerformanceCounter();
       const Work w = stale ? WorkOf(drawer.raster()) : Work{};
-      std::printf("%s %.1f %.1f %.1f %d %ld %ld %ld %ld %ld\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3),
-                  stale ? 1 : 0, w.calls, w.rects, w.triangles, w.opaquePx, w.blendedPx);
+      std::printf("%s %.1f %.1f %.1f %d %ld %ld %ld %ld %ld %ld\n", shown.c_str(), Us(t0, t1), Us(t1, t2), Us(t2, t3),
+                  stale ? 1 : 0, w.calls, w.runs, w.rects, w.triangles, w.opaquePx, w.blendedPx);
     });
     std::ifstream script(content + "/../tests/scripts/walkthrough.script");
     if (!script) return 2;
@@ -212,7 +217,7 @@ double Pct(std::vector<double> v, double p) {
 void BM_WalkthroughFrames(benchmark::State& state) {
   const std::string renderer = state.range(0) == 0 ? "" : "software";
   std::vector<double> bare, frame, eng, draw, present, drawn;
-  std::vector<double> work[5];  // per drawn frame, as in Work
+  std::vector<double> work[6];  // per drawn frame, as in Work
   std::map<std::string, std::vector<double>> byView;
   // Wall times swing with the machine's load; the CPU a run takes, much less.
   double gameCpu = 0, bareCpu = 0;
@@ -281,9 +286,9 @@ void BM_WalkthroughFrames(benchmark::State& state) {
                Pct(eng, 0.99), Pct(draw, 0.99), Pct(present, 0.99));
   std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", "drawn (the picture changed)", Pct(drawn, 0.5),
                Pct(drawn, 0.99), drawn.size());
-  const char* workNames[5] = {"calls", "rects", "triangles", "opaque_px", "blended_px"};
+  const char* workNames[6] = {"calls", "runs", "rects", "triangles", "opaque_px", "blended_px"};
   std::fprintf(stderr, "  drawn frames ask for (p50 / p99):");
-  for (int k = 0; k < 5; ++k) {
+  for (int k = 0; k < 6; ++k) {
     std::fprintf(stderr, " %s %.0f / %.0f", workNames[k], Pct(work[k], 0.5), Pct(work[k], 0.99));
     state.counters[std::string("drawn_") + workNames[k] + "_p99"] = Pct(work[k], 0.99);
   }

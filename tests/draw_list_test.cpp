@@ -204,6 +204,45 @@ root:
   EXPECT_EQ(Show(BoxOf(half)), Show({260, 890, 100, 100}));
 }
 
+// Calls are made in runs of one state. Calls that share no pixel are
+// brought together; calls that do keep the order of their items.
+TEST(DrawList, CallsThatShareNoPixelAreMadeTogetherByState) {
+  std::string yaml = "scene: T\nroot:\n  children:\n";
+  // Four cards side by side, each an opaque card, a translucent badge on it
+  // and a label on that; then a veil over the first two, and a patch on it.
+  for (int k = 0; k < 4; ++k) {
+    const std::string x = std::to_string(-270 + 180 * k);
+    yaml += "    - { name: card" + std::to_string(k) + ", pos: [" + x + ", 0], size: [160, 300], draw: { shape: rect, fill: \"#405060\" } }\n";
+    yaml += "    - { name: badge" + std::to_string(k) + ", pos: [" + x + ", 100], size: [120, 60], draw: { shape: rect, fill: \"#ffffff80\" } }\n";
+    yaml += "    - { name: label" + std::to_string(k) + ", pos: [" + x + ", 100], size: [120, 60], draw: { shape: text, text: \"ab\", font: 30, color: \"#000000\" } }\n";
+  }
+  yaml += "    - { name: veil, pos: [-180, -100], size: [300, 40], draw: { shape: rect, fill: \"#00000080\" } }\n";
+  yaml += "    - { name: patch, pos: [-180, -100], size: [20, 20], draw: { shape: rect, fill: \"#ff0000\" } }\n";
+  testing_support::TestGame game;
+  game.Load(yaml);
+  Drawn drawn(*game.engine->scene());
+  std::vector<const Raster::Op*> made;
+  for (const Raster::Op& op : drawn.raster.ops())
+    if (!op.skip) made.push_back(&op);
+  ASSERT_EQ(made.size(), 1u + 4 * 3 + 2);
+  for (std::size_t i = 0; i < made.size(); ++i)
+    for (std::size_t j = i + 1; j < made.size(); ++j) {
+      const PixelRect &a = made[i]->area, &b = made[j]->area;
+      const bool overlap = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+      if (overlap) {
+        EXPECT_LT(made[i]->item, made[j]->item) << "call " << j << " overtook call " << i << ", which it covers";
+      }
+    }
+  // Runs: the clear with the cards; the badges, and the veil, which covers
+  // only cards; the labels; the patch last, for it covers the veil.
+  std::vector<std::string> runs;
+  for (const Raster::Op* op : made) {
+    const std::string state = op->texture ? "picture" : op->blend ? "blend" : "opaque";
+    if (runs.empty() || runs.back() != state) runs.push_back(state);
+  }
+  EXPECT_EQ(runs, (std::vector<std::string>{"opaque", "blend", "picture", "opaque"}));
+}
+
 std::string StripScene(float x, float y) {
   return SlotStripScene(x, y, [](int c, int r) { return "#" + std::to_string(c) + std::to_string(r % 10) + "8080"; });
 }

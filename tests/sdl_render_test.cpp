@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "platform/sdl/Renderer.h"
@@ -535,6 +536,85 @@ root:
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(fills, 50000);
   EXPECT_GT(strokes, 5000);
+}
+
+// Opaque, a stroked shape is painted another way (the stroke in whole rows,
+// the fill over it); it must fill and stroke exactly the pixels that the
+// translucent one, painted a piece a pixel, does.
+TEST(SdlRender, OpaqueAndTranslucentStrokedShapesPaintTheSamePixels) {
+  auto draw = [](const char* fillA, const char* strokeA) {
+    testing_support::TestGame game;
+    game.Load(std::string(R"(
+scene: T
+root:
+  children:
+    - { name: card, pos: [0.3, 300.6], size: [400, 200], draw: { shape: rect, fill: "#ffffff)") + fillA +
+              R"(", stroke: "#ff0000)" + strokeA + R"(", width: 10, radius: 60 } }
+    - { name: disc, pos: [0, -200.4], size: [301, 150], draw: { shape: ellipse, fill: "#00ff00)" + fillA +
+              R"(", stroke: "#0000ff)" + strokeA + R"(", width: 8 } }
+)");
+    auto canvas = std::make_unique<Canvas>(720, 1280);
+    canvas->Draw(game.engine->scene());
+    return canvas;
+  };
+  const auto opaque = draw("", ""), translucent = draw("80", "80"), strokeOnly = draw("", "80");
+  // What each pixel shows: 0 nothing, 1 a fill, 2 a stroke.
+  auto kind = [](const Px& p) {
+    if (p.r == 0 && p.g == 0 && p.b == 0) return 0;
+    return (p.r > 0 && p.g > 0) || (p.g > 0 && p.r == 0 && p.b == 0) ? 1 : 2;
+  };
+  int wrong = 0, strokes = 0;
+  for (int py = 0; py < 1280; ++py)
+    for (int px = 0; px < 720; ++px) {
+      const int want = kind(translucent->At(px, py));
+      strokes += want == 2;
+      for (const Canvas* c : {opaque.get(), strokeOnly.get()})
+        if (kind(c->At(px, py)) != want && ++wrong <= 5)
+          ADD_FAILURE() << "at " << px << "," << py << ": " << c->At(px, py) << " where the translucent shapes show "
+                        << translucent->At(px, py);
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(strokes, 5000);
+}
+
+// A fade over a dimmer: the two translucent layers are blended as one, each
+// pixel within a step of blending them one after the other.
+TEST(SdlRender, StackedTranslucentLayersAreBlendedOnceToTheSameColour) {
+  testing_support::TestGame game;
+  game.Load(R"(
+scene: T
+root:
+  children:
+    - { name: floor, size: [720, 1280], draw: { shape: rect, fill: "#3c6e91" } }
+    - { name: dim, size: [720, 1280], draw: { shape: rect, fill: "#14110ecc" } }
+    - { name: fade, size: [720, 1280], draw: { shape: rect, fill: "#ffffff5a" } }
+    - { name: badge, pos: [0, 300], size: [200, 100], draw: { shape: rect, fill: "#ff000080" } }
+)");
+  Canvas canvas(720, 1280);
+  canvas.Draw(game.engine->scene());
+  long blended = 0;
+  const engine::Raster& raster = canvas.drawer().raster();
+  for (const engine::Raster::Op& op : raster.ops())
+    if (!op.skip && op.blend && op.kind == engine::Raster::Op::Kind::Fill)
+      for (int k = op.first; k < op.first + op.count; ++k)
+        blended += static_cast<long>(raster.rects()[static_cast<std::size_t>(k)].w) * raster.rects()[static_cast<std::size_t>(k)].h;
+  EXPECT_EQ(blended, 720 * 1280 + 200 * 100) << "the fade and the dimmer blended apart";
+  auto over = [](double below, double colour, double alpha) { return colour * alpha + below * (1 - alpha); };
+  auto layered = [&](double floor, double dim, double badge, bool inBadge) {
+    double v = over(over(floor, dim, 0xcc / 255.0), 255, 0x5a / 255.0);
+    return inBadge ? over(v, badge, 0x80 / 255.0) : v;
+  };
+  const struct {
+    float x, y;
+    bool inBadge;
+  } points[] = {{0, 0, false}, {-300, -600, false}, {0, 300, true}};
+  for (const auto& p : points) {
+    const Px got = canvas.AtCanvas(p.x, p.y);
+    const Px want{static_cast<int>(std::lround(layered(0x3c, 0x14, 255, p.inBadge))),
+                  static_cast<int>(std::lround(layered(0x6e, 0x11, 0, p.inBadge))),
+                  static_cast<int>(std::lround(layered(0x91, 0x0e, 0, p.inBadge)))};
+    EXPECT_LE(std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b), 3) << "at " << p.x << "," << p.y << ": " << got << ", want " << want;
+  }
 }
 
 struct FitCase {

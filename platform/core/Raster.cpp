@@ -181,6 +181,8 @@ void Raster::Build(const DrawList& list, Textures& textures) {
   painted_.assign(items.size(), false);
   for (const Op& op : ops_)
     if (!op.skip && op.item >= 0) painted_[static_cast<std::size_t>(op.item)] = true;
+  Fold();
+  Batch();
   fingerprint_ = Fingerprint();
 }
 
@@ -345,6 +347,9 @@ void Raster::Spans(const Affine& m, float x0, float y0, float x1, float y1, floa
   };
   const bool stroked = sw > 0 && stroke.a > 0;
   if (!stroked) sw = 0;
+  // Under an opaque fill the stroke is painted in whole rows, the fill on
+  // top: two rectangles a row instead of three, the same pixels.
+  const bool under = stroked && fill.a == 255;
   const Box outer = box(0, rx, ry);
   const Box inner = box(sw, std::max(rx - sw, 0.0f), std::max(ry - sw, 0.0f));
   auto px = [](float v) { return static_cast<int>(std::lround(v)); };
@@ -383,7 +388,8 @@ void Raster::Spans(const Affine& m, float x0, float y0, float x1, float y1, floa
         il = std::clamp(il, ol, orr);
         irr = std::clamp(irr, il, orr);
         now[0] = {il, irr};
-        if (stroked) now[1] = {ol, il}, now[2] = {irr, orr};
+        if (under) now[1] = {ol, orr};
+        else if (stroked) now[1] = {ol, il}, now[2] = {irr, orr};
       } else if (stroked) {
         now[1] = {ol, orr};
       }
@@ -397,8 +403,9 @@ void Raster::Spans(const Affine& m, float x0, float y0, float x1, float y1, floa
     }
     if (y == firstStraight) y = std::max(y, lastStraight);
   }
+  if (under) Fill(strokeRects_, stroke);
   Fill(fillRects_, fill);
-  Fill(strokeRects_, stroke);
+  if (!under) Fill(strokeRects_, stroke);
 }
 
 // From the top down: what later opaque fills cover is left out; opaque fills
@@ -447,6 +454,79 @@ void Raster::Cull() {
     op.count = static_cast<int>(rects_.size()) - first;
     op.skip = op.count == 0;
   }
+}
+
+// A translucent fill straight on another of the same rectangle, with
+// nothing between them there, is one fill of the two colours composed: half
+// the pixels to blend where a fade lies over a dimmer. The composed colour
+// rounds to the nearest step, as the two blends would each have.
+void Raster::Fold() {
+  auto single = [&](const Op& op) { return op.kind == Op::Kind::Fill && op.blend && !op.skip && op.count == 1; };
+  for (std::size_t i = 1; i < ops_.size(); ++i) {
+    Op& top = ops_[i];
+    if (!single(top)) continue;
+    const PixelRect& r = rects_[static_cast<std::size_t>(top.first)];
+    for (std::size_t j = i; j-- > 0;) {
+      Op& under = ops_[j];
+      if (under.skip || !Overlap(under.area, top.area)) continue;
+      const PixelRect& u = rects_[static_cast<std::size_t>(under.first)];
+      if (!single(under) || u.x != r.x || u.y != r.y || u.w != r.w || u.h != r.h) break;
+      const float a = top.color.a / 255.0f, b = under.color.a / 255.0f;
+      const float alpha = a + b * (1 - a);
+      auto mix = [&](std::uint8_t over, std::uint8_t below) {
+        return static_cast<std::uint8_t>(std::lround((over * a + below * b * (1 - a)) / alpha));
+      };
+      under.color = {mix(top.color.r, under.color.r), mix(top.color.g, under.color.g), mix(top.color.b, under.color.b),
+                     static_cast<std::uint8_t>(std::lround(alpha * 255))};
+      under.blend = under.color.a < 255;
+      top.skip = true;
+      break;
+    }
+  }
+}
+
+bool Raster::SameState(const Op& a, const Op& b) {
+  const bool clipped = a.Clipped();
+  return a.texture == b.texture && (a.texture != nullptr || a.blend == b.blend) && clipped == b.Clipped() &&
+         (!clipped || (a.clip.x == b.clip.x && a.clip.y == b.clip.y && a.clip.w == b.clip.w && a.clip.h == b.clip.h));
+}
+
+// Two calls that change no pixel in common paint the same in either order.
+// Each call moves back to the earliest run of its state that no call in
+// between overlaps; calls that overlap keep their order, so every pixel
+// stays as it was.
+void Raster::Batch() {
+  runs_.clear();
+  nextInRun_.assign(ops_.size(), -1);
+  for (std::size_t i = 0; i < ops_.size(); ++i) {
+    const Op& op = ops_[i];
+    if (op.skip) continue;
+    int to = -1;
+    for (std::size_t r = runs_.size(); r-- > 0;) {
+      const Run& run = runs_[r];
+      if (SameState(ops_[static_cast<std::size_t>(run.first)], op)) to = static_cast<int>(r);
+      bool blocked = false;
+      if (Overlap(run.box, op.area))
+        for (int k = run.first; k >= 0 && !blocked; k = nextInRun_[static_cast<std::size_t>(k)])
+          blocked = Overlap(ops_[static_cast<std::size_t>(k)].area, op.area);
+      if (blocked) break;
+    }
+    if (to < 0) {
+      to = static_cast<int>(runs_.size());
+      runs_.push_back({});
+    }
+    Run& run = runs_[static_cast<std::size_t>(to)];
+    run.box = Union(run.box, op.area);
+    (run.last < 0 ? run.first : nextInRun_[static_cast<std::size_t>(run.last)]) = static_cast<int>(i);
+    run.last = static_cast<int>(i);
+  }
+  // Left-out calls go last: they are never made.
+  sorted_.clear();
+  for (const Run& run : runs_)
+    for (int k = run.first; k >= 0; k = nextInRun_[static_cast<std::size_t>(k)]) sorted_.push_back(ops_[static_cast<std::size_t>(k)]);
+  for (const Op& op : ops_)
+    if (op.skip) sorted_.push_back(op);
+  ops_.swap(sorted_);
 }
 
 void Raster::AddShape(const DrawList& list, const DrawItem& item, const Affine& m) {

@@ -3,8 +3,10 @@
 // pixels: rectangles to fill, triangles, picture copies, each with its pixel
 // clip. Axis-aligned rectangles and ellipses become pixel rectangles (row
 // spans), everything else triangles; whatever later opaque fills cover is
-// then left out. An executor makes these calls in order and nothing else:
-// the same pixels on every front end.
+// then left out, a translucent fill laid straight on another of the same
+// rectangle made one with it, and calls that share no pixel brought
+// together by the state they draw with. An executor makes these calls in order and nothing
+// else: the same pixels on every front end.
 
 #include "platform/core/Internal.h"
 
@@ -74,7 +76,18 @@ class Raster {
     int first = 0, count = 0;            // Fill: in rects(); Triangles: in vertices()
     int firstIndex = 0, indexCount = 0;  // Triangles: in indices(), relative to `first`
     float x = 0, y = 0, w = 0, h = 0;    // Copy: where, in pixels
+
+    // Whether the clip cuts what it paints: its area then meets an edge of
+    // the clip. A fill is cut to its clip when made, so it never needs one.
+    bool Clipped() const {
+      return kind != Kind::Fill && (area.x <= clip.x || area.y <= clip.y || area.x + area.w >= clip.x + clip.w ||
+                                    area.y + area.h >= clip.y + clip.h);
+    }
   };
+  // Whether two calls draw with one state: the same picture (without one,
+  // the same blend mode) and the same clip, if any. A renderer changes state
+  // between calls that do not, and that costs it far more than a call.
+  static bool SameState(const Op& a, const Op& b);
 
   // Translucent fills of this many pixels and more are cut into bands of
   // rows, so that what covers some bands leaves those out.
@@ -126,6 +139,8 @@ class Raster {
   // Adds an op that can change no pixel outside `reach`, in the current clip.
   void Record(Op op, PixelRect reach);
   void Cull();
+  void Fold();
+  void Batch();
   std::uint64_t Fingerprint() const;
 
   const DrawList* from_ = nullptr;
@@ -147,6 +162,14 @@ class Raster {
   std::vector<PixelRect> clips_;  // by draw list clip
   std::vector<PixelRect> occluders_, near_, pieces_, spare_;
   std::vector<PixelRect> fillRects_, strokeRects_, batch_;
+  // Calls made one after another with one state.
+  struct Run {
+    int first = -1, last = -1;  // its calls, linked through nextInRun_
+    PixelRect box;              // around their areas
+  };
+  std::vector<Run> runs_;
+  std::vector<int> nextInRun_;  // by call: the next of its run, -1 for none
+  std::vector<Op> sorted_;
 };
 
 }  // namespace engine

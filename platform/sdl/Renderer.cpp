@@ -22,11 +22,6 @@ bool Holds(const engine::PixelRect& outer, const engine::PixelRect& inner) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
 }
 
-// Whether a call's reach was cut by its clip: its area then meets an edge of it.
-bool Bound(const engine::PixelRect& area, const engine::PixelRect& clip) {
-  return area.x <= clip.x || area.y <= clip.y || area.x + area.w >= clip.x + clip.w || area.y + area.h >= clip.y + clip.h;
-}
-
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, Fonts& fonts, std::string contentDir)
@@ -48,6 +43,13 @@ void Renderer::Draw(const engine::Scene* scene, const View& view) {
   ++frame_;
   SDL_RenderSetClipRect(r_, nullptr);
   applied_ = {0, 0, -1, -1};
+  // The ops paint every pixel, so a clear changes none; but a renderer
+  // that draws in tiles need not then read the last frame back. The
+  // software renderer would only fill the window twice.
+  if (!software_) {
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+  }
   DropSolids(view.outW);
   Prepare(scene, view);
   drawn_ = raster_.fingerprint();
@@ -136,7 +138,7 @@ void Renderer::Execute() {
   for (const Raster::Op& op : raster_.ops()) {
     if (op.skip) continue;
     if (op.kind != Raster::Op::Kind::Fill) {
-      if (Bound(op.area, op.clip)) ApplyClip(ToSdl(op.clip));
+      if (op.Clipped()) ApplyClip(ToSdl(op.clip));
       else Hold(op.area);
     }
     auto* texture = static_cast<SDL_Texture*>(op.texture);
