@@ -14,18 +14,25 @@ class Instance {
   Instance(const SceneDescription& d, const LoadOptions& options) : d_(d), options_(options) {}
 
   LoadResult Make(std::unique_ptr<Node> spare) {
-    if (!d_.root) return Finish(nullptr);
+    if (d_.objects == 0) return Finish(nullptr);
     scene_ = std::make_unique<Scene>();
     scene_->name = d_.name;
     if (spare && d_.rejected.empty() && spare->playedOwn && spare->playedOwn->from == &d_) {
-      SetBack(*spare->playedOwn);
+      if (!SetBack(*spare->playedOwn)) return Unreadable();
       scene_->root = std::move(spare);
     } else {
       auto played = std::make_unique<Played>();
       played->from = &d_;
       played_ = played.get();
       made_.reserve(d_.objects);
-      scene_->root = Copy(*d_.root, nullptr);
+      if (std::unique_ptr<Node> own = d_.TakeObjects()) {
+        Adopt(*own);
+        scene_->root = std::move(own);
+      } else if (const Node* objects = d_.Objects()) {
+        scene_->root = Copy(*objects, nullptr);
+      } else {
+        return Unreadable();
+      }
       scene_->root->playedOwn = std::move(played);
       played_->made = made_;
       played_->texts = scene_->texts;
@@ -51,6 +58,11 @@ class Instance {
     errors_.push_back(std::string(w.file) + ":" + std::to_string(w.line) + ": error: " + what);
   }
   LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
+  // The pack's bytes no longer give the objects they gave (they cannot: they are checked when mapped).
+  LoadResult Unreadable() {
+    errors_.push_back(d_.files.front().first + ": error: the scene's objects could not be read again");
+    return Finish(nullptr);
+  }
 
   // The object made from `proto`, with the copies of everything below it,
   // each in its place in the description's order.
@@ -67,11 +79,37 @@ class Instance {
     return n;
   }
 
+  // Objects read for this instance alone (TakeObjects): kept as they are,
+  // noted as Copy notes its copies. They have no description's object to be
+  // set back from until one is needed (Link).
+  void Adopt(Node& n) {
+    n.played = played_;
+    Made(n);
+    for (auto& c : n.children) Adopt(*c);
+  }
+
+  // Each object of an adopted tree, with its description's object: the
+  // objects read again, in the same order.
+  bool Link(Played& p) {
+    const Node* objects = d_.Objects();
+    if (!objects) return false;
+    std::size_t i = 0;
+    auto walk = [&](auto& self, const Node& proto) -> bool {
+      if (i == p.made.size()) return false;
+      p.made[i++]->madeFrom = &proto;
+      for (auto& c : proto.children)
+        if (!self(self, *c)) return false;
+      return true;
+    };
+    return walk(walk, *objects) && i == p.made.size();
+  }
+
   // The objects of an instance made from this description before: its tree
   // is the description's, play changed only what it touched, so only that
   // is set back (the rest is copied once, by Copy), and what this instance
   // binds anew is emptied first.
-  void SetBack(Played& p) {
+  bool SetBack(Played& p) {
+    if (!p.made.empty() && !p.made.front()->madeFrom && !Link(p)) return false;
     for (Node* n : p.touched) {
       const Node& proto = *n->madeFrom;
       n->SetBackPlayed(proto);
@@ -94,6 +132,7 @@ class Instance {
       (a.event < 0 ? owner.tap : owner.animation->events[a.event].actions).clear();
     }
     // Targets are bound again below, as for a copy.
+    return true;
   }
 
   // Noted in the description's order, and where the scene's start looks.

@@ -161,18 +161,8 @@ class Decoder {
   std::shared_ptr<SceneDescription> Read(const std::string& file, const std::shared_ptr<const Value>& tree,
                                          std::string& why) {
     auto d = std::make_shared<SceneDescription>();
-    d->name = in_.Str();
-    const std::size_t files = in_.Count(4 + 16);
-    for (std::size_t i = 0; i < files && in_.ok; ++i) {
-      const std::string path = folder_ + std::string(in_.Str());
-      FileHash h{in_.Get<std::uint64_t>(), in_.Get<std::uint64_t>()};
-      files_.push_back(InternPath(i == 0 ? file : path));
-      if (i > 0) d->hashed.push_back({path, h});
-    }
-    if (files == 0) in_.ok = false;
+    d->root = Objects(file, *d);
     d->files.push_back({file, tree});
-    d->root = std::make_unique<Node>();
-    Object(*d->root, nullptr, 0);
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
       d->cancelled = true;
       return d;
@@ -245,6 +235,22 @@ class Decoder {
       for (auto& [path, h] : d->hashed)
         if (ParsedFiles::Instance().HashOf(path) != h) return nullptr;
     return d;
+  }
+
+  // The name, the files and the objects: all a description's objects need.
+  std::unique_ptr<Node> Objects(const std::string& file, SceneDescription& d) {
+    d.name = in_.Str();
+    const std::size_t files = in_.Count(4 + 16);
+    for (std::size_t i = 0; i < files && in_.ok; ++i) {
+      const std::string path = folder_ + std::string(in_.Str());
+      FileHash h{in_.Get<std::uint64_t>(), in_.Get<std::uint64_t>()};
+      files_.push_back(InternPath(i == 0 ? file : path));
+      if (i > 0) d.hashed.push_back({path, h});
+    }
+    if (files == 0) in_.ok = false;
+    auto root = std::make_unique<Node>();
+    Object(*root, nullptr, 0);
+    return root;
   }
 
  private:
@@ -342,7 +348,8 @@ class Decoder {
 }  // namespace
 
 std::optional<std::string> EncodeScene(const SceneDescription& d, const std::string& file) {
-  if (d.cancelled || !d.errors.empty() || !d.root || !d.rejected.empty() || d.files.empty()) return std::nullopt;
+  const Node* objects = d.Objects();
+  if (d.cancelled || !d.errors.empty() || !objects || !d.rejected.empty() || d.files.empty()) return std::nullopt;
   Encoder e;
   const std::string folder = Folder(file);
   e.out.Str(d.name);
@@ -360,7 +367,7 @@ std::optional<std::string> EncodeScene(const SceneDescription& d, const std::str
     e.out.Put(h->size);
     e.files.push_back(InternPath(path));
   }
-  e.Object(*d.root);
+  e.Object(*objects);
   auto at = [&](const ObjectRef& r) { e.out.Put(static_cast<std::uint64_t>(r.index)); };
   e.out.Put(static_cast<std::uint32_t>(d.actions.size()));
   for (const ActionsSpec& a : d.actions) {
@@ -413,8 +420,32 @@ std::optional<std::string> EncodeScene(const SceneDescription& d, const std::str
 
 std::shared_ptr<const SceneDescription> DecodeScene(std::string_view bytes, const std::string& file,
                                                     const std::shared_ptr<const Value>& tree, std::string& why,
-                                                    const std::atomic<bool>* cancel, bool checkFiles) {
-  return Decoder(bytes, file, cancel, checkFiles).Read(file, tree, why);
+                                                    const std::atomic<bool>* cancel, bool checkFiles,
+                                                    std::shared_ptr<const void> owner) {
+  std::shared_ptr<SceneDescription> d = Decoder(bytes, file, cancel, checkFiles).Read(file, tree, why);
+  if (d && owner && !d->cancelled) {
+    d->packed = bytes;
+    d->packedOwner = std::move(owner);
+  }
+  return d;
+}
+
+std::unique_ptr<Node> SceneDescription::TakeObjects() const {
+  std::lock_guard lock(objectsMutex_);
+  // Once taken, the objects read again are what later instances copy and set back from.
+  if (packed.empty() || taken_) return nullptr;
+  taken_ = true;
+  return std::move(root);
+}
+
+const Node* SceneDescription::Objects() const {
+  std::lock_guard lock(objectsMutex_);
+  if (!root && taken_) {
+    // The same bytes read the same way: they were read whole once already.
+    SceneDescription again;
+    root = Decoder(packed, files.front().first, nullptr, false).Objects(files.front().first, again);
+  }
+  return root.get();
 }
 
 }  // namespace engine
