@@ -20,23 +20,20 @@ class Instance {
     if (spare && d_.rejected.empty() && spare->playedOwn && spare->playedOwn->from == &d_) {
       if (!SetBack(*spare->playedOwn)) return Unreadable();
       scene_->root = std::move(spare);
+    } else if (std::unique_ptr<Node> own = d_.TakeObjects()) {
+      // Read for this instance alone, and noted as they were read.
+      Use(*own->playedOwn);
+      scene_->root = std::move(own);
     } else {
+      const Node* objects = d_.Objects();
+      if (!objects) return Unreadable();
       auto played = std::make_unique<Played>();
       played->from = &d_;
       played_ = played.get();
-      made_.reserve(d_.objects);
-      if (std::unique_ptr<Node> own = d_.TakeObjects()) {
-        Adopt(*own);
-        scene_->root = std::move(own);
-      } else if (const Node* objects = d_.Objects()) {
-        scene_->root = Copy(*objects, nullptr);
-      } else {
-        return Unreadable();
-      }
+      played_->made.reserve(d_.objects);
+      scene_->root = Copy(*objects, nullptr);
       scene_->root->playedOwn = std::move(played);
-      played_->made = made_;
-      played_->texts = scene_->texts;
-      played_->shownBy = scene_->shownBy;
+      Use(*played_);
     }
     // A refused object's parent may be refused too, and copied after it.
     // Not in the tree, so not where the scene's start looks.
@@ -71,7 +68,6 @@ class Instance {
     static_cast<NodeData&>(*n) = proto;
     n->parent = parent;
     n->madeFrom = &proto;
-    if (inTree_) n->played = played_;
     Made(*n);
     if (proto.animation) n->animation = std::make_unique<Animation>(*proto.animation);
     n->children.reserve(proto.children.size());
@@ -79,17 +75,17 @@ class Instance {
     return n;
   }
 
-  // Objects read for this instance alone (TakeObjects): kept as they are,
-  // noted as Copy notes its copies. They have no description's object to be
-  // set back from until one is needed (Link).
-  void Adopt(Node& n) {
-    n.played = played_;
-    Made(n);
-    for (auto& c : n.children) Adopt(*c);
+  // The instance's objects as noted when made, and where the scene's start looks.
+  void Use(const Played& p) {
+    made_.reserve(d_.objects);
+    made_ = p.made;
+    scene_->texts = p.texts;
+    scene_->shownBy = p.shownBy;
   }
 
-  // Each object of an adopted tree, with its description's object: the
-  // objects read again, in the same order.
+  // Each object of a tree read for its instance alone (TakeObjects), with
+  // its description's object, once one is needed: the objects read again,
+  // in the same order.
   bool Link(Played& p) {
     const Node* objects = d_.Objects();
     if (!objects) return false;
@@ -123,9 +119,7 @@ class Instance {
       a.generation = from.generation;
     }
     p.touched.clear();
-    made_ = p.made;
-    scene_->texts = p.texts;
-    scene_->shownBy = p.shownBy;
+    Use(p);
     for (auto& s : d_.controllers) made_[s.on.index]->controllers.clear();
     for (auto& a : d_.actions) {
       Node& owner = *made_[a.on.index];
@@ -135,12 +129,11 @@ class Instance {
     return true;
   }
 
-  // Noted in the description's order, and where the scene's start looks.
+  // Noted in the description's order: a refused object only here, one in
+  // the tree in the instance's record.
   void Made(Node& n) {
-    made_.push_back(&n);
-    if (!inTree_) return;
-    if (!n.drawable.text.empty()) scene_->texts.push_back(&n);
-    if (n.shownIfVar || n.shownWhileVar) scene_->shownBy.push_back(&n);
+    if (inTree_) played_->Note(n);
+    else made_.push_back(&n);
   }
 
   // This instance's object that the description found at `path`.

@@ -190,6 +190,8 @@ struct Played {
   std::vector<Node*> made;
   std::vector<Node*> texts, shownBy;  // as Scene's
   std::vector<Node*> touched;
+  // An object made for the instance, in the description's order.
+  void Note(Node& n);
 };
 
 struct Node : NodeData {
@@ -219,5 +221,12 @@ struct Node : NodeData {
   bool Calls(std::string_view cls, std::string_view handler) const;
   bool ActiveInHierarchy() const;
 };
+
+inline void Played::Note(Node& n) {
+  n.played = this;
+  made.push_back(&n);
+  if (!n.drawable.text.empty()) texts.push_back(&n);
+  if (n.shownIfVar || n.shownWhileVar) shownBy.push_back(&n);
+}
 
 }  // namespace engine

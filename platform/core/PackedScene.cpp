@@ -153,15 +153,24 @@ struct Encoder {
 
 class Decoder {
  public:
-  Decoder(std::string_view bytes, const std::string& file, const std::atomic<bool>* cancel, bool checkFiles)
-      : in_(bytes), folder_(Folder(file)), cancel_(cancel), checkFiles_(checkFiles) {}
+  // `forInstance`: the objects are read for an instance to take, and noted as it notes them.
+  Decoder(std::string_view bytes, const std::string& file, const std::atomic<bool>* cancel, bool checkFiles,
+          bool forInstance = false)
+      : in_(bytes), folder_(Folder(file)), cancel_(cancel), checkFiles_(checkFiles), forInstance_(forInstance) {}
 
   // Null with `why` empty when a file it was made from has changed, or
   // names what no longer exists (a class, a counter).
   std::shared_ptr<SceneDescription> Read(const std::string& file, const std::shared_ptr<const Value>& tree,
                                          std::string& why) {
     auto d = std::make_shared<SceneDescription>();
+    std::unique_ptr<Played> played;
+    if (forInstance_) {
+      played = std::make_unique<Played>();
+      played->from = d.get();
+      note_ = played.get();
+    }
     d->root = Objects(file, *d);
+    d->root->playedOwn = std::move(played);
     d->files.push_back({file, tree});
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
       d->cancelled = true;
@@ -289,6 +298,7 @@ class Decoder {
     }
     order_.push_back(&n);
     n.parent = parent;
+
     n.file = FileAt();
     n.line = in_.Get<std::int32_t>();
     n.name = in_.Str();
@@ -328,6 +338,7 @@ class Decoder {
       for (AnimEvent& e : a->events) e.time = in_.Get<float>();
       n.animation = std::move(a);
     }
+    if (note_) note_->Note(n);
     n.children.resize(in_.Count(4 + 4 + 8 + 2));
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) n.children.clear();  // read no further
     for (auto& c : n.children) {
@@ -343,6 +354,8 @@ class Decoder {
   bool missing_ = false;
   const std::atomic<bool>* cancel_;
   bool checkFiles_;
+  bool forInstance_;
+  Played* note_ = nullptr;
 };
 
 }  // namespace
@@ -422,7 +435,8 @@ std::shared_ptr<const SceneDescription> DecodeScene(std::string_view bytes, cons
                                                     const std::shared_ptr<const Value>& tree, std::string& why,
                                                     const std::atomic<bool>* cancel, bool checkFiles,
                                                     std::shared_ptr<const void> owner) {
-  std::shared_ptr<SceneDescription> d = Decoder(bytes, file, cancel, checkFiles).Read(file, tree, why);
+  std::shared_ptr<SceneDescription> d =
+      Decoder(bytes, file, cancel, checkFiles, owner != nullptr).Read(file, tree, why);
   if (d && owner && !d->cancelled) {
     d->packed = bytes;
     d->packedOwner = std::move(owner);
