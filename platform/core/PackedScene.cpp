@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <system_error>
 #include <type_traits>
 
 #include "platform/core/ClassRegistry.h"
@@ -151,6 +153,23 @@ struct Encoder {
   }
 };
 
+// Whether each file still hashes as it did, found on a helper thread where there are any.
+std::future<bool> Unchanged(const std::vector<std::pair<std::string, FileHash>>& files) {
+  auto check = [&files] {
+    for (auto& [path, h] : files)
+      if (ParsedFiles::Instance().HashOf(path) != h) return false;
+    return true;
+  };
+  if constexpr (kHelperThreads) {
+    try {
+      return std::async(std::launch::async, check);
+    } catch (const std::system_error&) {
+      // No thread to be had: checked when asked for, all the same.
+    }
+  }
+  return std::async(std::launch::deferred, check);
+}
+
 class Decoder {
  public:
   // `forInstance`: the objects are read for an instance to take, and noted as it notes them.
@@ -169,7 +188,12 @@ class Decoder {
       played->from = d.get();
       note_ = played.get();
     }
-    d->root = Objects(file, *d);
+    Head(file, *d);
+    // The files it was made from are hashed meanwhile: the scene file's own
+    // tree is known to match, the others are read from disk.
+    std::future<bool> unchanged;
+    if (checkFiles_ && in_.ok) unchanged = Unchanged(d->hashed);
+    d->root = Tree();
     d->root->playedOwn = std::move(played);
     d->files.push_back({file, tree});
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
@@ -238,16 +262,18 @@ class Decoder {
       why = "the description of " + file + " is malformed";
       return nullptr;
     }
-    if (missing_) return nullptr;
-    // The scene file's own tree is known to match; the others are checked here.
-    if (checkFiles_)
-      for (auto& [path, h] : d->hashed)
-        if (ParsedFiles::Instance().HashOf(path) != h) return nullptr;
+    if (missing_ || (unchanged.valid() && !unchanged.get())) return nullptr;
     return d;
   }
 
   // The name, the files and the objects: all a description's objects need.
   std::unique_ptr<Node> Objects(const std::string& file, SceneDescription& d) {
+    Head(file, d);
+    return Tree();
+  }
+
+ private:
+  void Head(const std::string& file, SceneDescription& d) {
     d.name = in_.Str();
     const std::size_t files = in_.Count(4 + 16);
     for (std::size_t i = 0; i < files && in_.ok; ++i) {
@@ -257,12 +283,12 @@ class Decoder {
       if (i > 0) d.hashed.push_back({path, h});
     }
     if (files == 0) in_.ok = false;
+  }
+  std::unique_ptr<Node> Tree() {
     auto root = std::make_unique<Node>();
     Object(*root, nullptr, 0);
     return root;
   }
-
- private:
   void Malformed() { in_.ok = false; }
   std::string_view FileAt() {
     const auto i = in_.Get<std::uint32_t>();
