@@ -324,7 +324,6 @@ class Decoder {
     }
     order_.push_back(&n);
     n.parent = parent;
-
     n.file = FileAt();
     n.line = in_.Get<std::int32_t>();
     n.name = in_.Str();
