@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/core/ContentPack.h"
 #include "platform/core/ParsedFiles.h"
 #include "platform/core/SceneDescription.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/Tree.h"
 
 namespace {
@@ -446,6 +448,42 @@ TEST_F(LoaderWithPack, UsesThePackedSceneUntilAFileItNamesIsEdited) {
   // A scene read from a text, not from its file, is never the packed one.
   ParsedTree text = engine::ParseYamlText(kRoom);
   EXPECT_EQ(engine::DescribeScene(text.root, file_)->name, "Room");
+}
+
+// A packed scene's first instance keeps the objects read with its
+// description; one made while it is shown copies them, read again; both are
+// set back for the loads after them, as instances of a scene read from its
+// files are.
+TEST_F(LoaderWithPack, ThePackedScenesFirstInstanceKeepsTheObjectsReadTheNextCopiesThemReadAgain) {
+  PackScene();
+  engine::ForgetParsedFiles();
+  engine::LoadResult first = engine::LoadSceneFile(file_, {});
+  engine::LoadResult second = engine::LoadSceneFile(file_, {});
+  ASSERT_TRUE(first.scene && second.scene) << testing::PrintToString(first.errors);
+  EXPECT_EQ(first.scene->name, "Packed");
+  EXPECT_EQ(first.scene->root->madeFrom, nullptr);
+  const engine::Node* objects = second.scene->root->madeFrom;
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(second.scene->root->children[0]->madeFrom, objects->children[0].get());
+  const std::set<const engine::Node*> made{first.scene->root.get(), second.scene->root.get()};
+  for (engine::LoadResult* r : {&first, &second}) {
+    engine::Node& door = *r->scene->root->children[0];
+    door.Touch();
+    door.position.x = 50;
+    door.active = false;
+    r->scene.reset();
+  }
+  engine::LoadResult third = engine::LoadSceneFile(file_, {});
+  engine::LoadResult fourth = engine::LoadSceneFile(file_, {});
+  ASSERT_TRUE(third.scene && fourth.scene);
+  EXPECT_EQ((std::set<const engine::Node*>{third.scene->root.get(), fourth.scene->root.get()}), made);
+  for (engine::LoadResult* r : {&third, &fourth}) {
+    const engine::Node& door = *r->scene->root->children[0];
+    EXPECT_EQ(door.position.x, 0);
+    EXPECT_TRUE(door.active);
+    EXPECT_EQ(door.size.y, 10);
+    EXPECT_EQ(door.madeFrom, objects->children[0].get());
+  }
 }
 
 TEST_F(LoaderWithPack, APreloadLeavesWhatThePackHoldsToBeReadWhenAskedFor) {

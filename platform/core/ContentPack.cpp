@@ -503,7 +503,7 @@ std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<
   std::optional<std::string_view> bytes = pack->Scene(*top->source);
   if (!bytes) return nullptr;
   std::string why;
-  std::shared_ptr<const SceneDescription> d = DecodeScene(*bytes, file, tree, why, cancel);
+  std::shared_ptr<const SceneDescription> d = DecodeScene(*bytes, file, tree, why, cancel, true, pack);
   if (!why.empty()) Drop(pack, why);
   return d;
 }

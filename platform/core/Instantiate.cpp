@@ -14,22 +14,26 @@ class Instance {
   Instance(const SceneDescription& d, const LoadOptions& options) : d_(d), options_(options) {}
 
   LoadResult Make(std::unique_ptr<Node> spare) {
-    if (!d_.root) return Finish(nullptr);
+    if (d_.objects == 0) return Finish(nullptr);
     scene_ = std::make_unique<Scene>();
     scene_->name = d_.name;
     if (spare && d_.rejected.empty() && spare->playedOwn && spare->playedOwn->from == &d_) {
-      SetBack(*spare->playedOwn);
+      if (!SetBack(*spare->playedOwn)) return Unreadable();
       scene_->root = std::move(spare);
+    } else if (std::unique_ptr<Node> own = d_.TakeObjects()) {
+      // Read for this instance alone, and noted as they were read.
+      Use(*own->playedOwn);
+      scene_->root = std::move(own);
     } else {
+      const Node* objects = d_.Objects();
+      if (!objects) return Unreadable();
       auto played = std::make_unique<Played>();
       played->from = &d_;
       played_ = played.get();
-      made_.reserve(d_.objects);
-      scene_->root = Copy(*d_.root, nullptr);
+      played_->made.reserve(d_.objects);
+      scene_->root = Copy(*objects, nullptr);
       scene_->root->playedOwn = std::move(played);
-      played_->made = made_;
-      played_->texts = scene_->texts;
-      played_->shownBy = scene_->shownBy;
+      Use(*played_);
     }
     // A refused object's parent may be refused too, and copied after it.
     // Not in the tree, so not where the scene's start looks.
@@ -51,6 +55,11 @@ class Instance {
     errors_.push_back(std::string(w.file) + ":" + std::to_string(w.line) + ": error: " + what);
   }
   LoadResult Finish(std::unique_ptr<Scene> s) { return {std::move(s), std::move(errors_)}; }
+  // The pack's bytes no longer give the objects they gave (they cannot: they are checked when mapped).
+  LoadResult Unreadable() {
+    errors_.push_back(d_.files.front().first + ": error: the scene's objects could not be read again");
+    return Finish(nullptr);
+  }
 
   // The object made from `proto`, with the copies of everything below it,
   // each in its place in the description's order.
@@ -59,7 +68,6 @@ class Instance {
     static_cast<NodeData&>(*n) = proto;
     n->parent = parent;
     n->madeFrom = &proto;
-    if (inTree_) n->played = played_;
     Made(*n);
     if (proto.animation) n->animation = std::make_unique<Animation>(*proto.animation);
     n->children.reserve(proto.children.size());
@@ -67,11 +75,37 @@ class Instance {
     return n;
   }
 
+  // The instance's objects as noted when made, and where the scene's start looks.
+  void Use(const Played& p) {
+    made_.reserve(d_.objects);
+    made_ = p.made;
+    scene_->texts = p.texts;
+    scene_->shownBy = p.shownBy;
+  }
+
+  // Each object of a tree read for its instance alone (TakeObjects), with
+  // its description's object, once one is needed: the objects read again,
+  // in the same order.
+  bool Link(Played& p) {
+    const Node* objects = d_.Objects();
+    if (!objects) return false;
+    std::size_t i = 0;
+    auto walk = [&](auto& self, const Node& proto) -> bool {
+      if (i == p.made.size()) return false;
+      p.made[i++]->madeFrom = &proto;
+      for (auto& c : proto.children)
+        if (!self(self, *c)) return false;
+      return true;
+    };
+    return walk(walk, *objects) && i == p.made.size();
+  }
+
   // The objects of an instance made from this description before: its tree
   // is the description's, play changed only what it touched, so only that
   // is set back (the rest is copied once, by Copy), and what this instance
   // binds anew is emptied first.
-  void SetBack(Played& p) {
+  bool SetBack(Played& p) {
+    if (!p.made.empty() && !p.made.front()->madeFrom && !Link(p)) return false;
     for (Node* n : p.touched) {
       const Node& proto = *n->madeFrom;
       n->SetBackPlayed(proto);
@@ -85,23 +119,21 @@ class Instance {
       a.generation = from.generation;
     }
     p.touched.clear();
-    made_ = p.made;
-    scene_->texts = p.texts;
-    scene_->shownBy = p.shownBy;
+    Use(p);
     for (auto& s : d_.controllers) made_[s.on.index]->controllers.clear();
     for (auto& a : d_.actions) {
       Node& owner = *made_[a.on.index];
       (a.event < 0 ? owner.tap : owner.animation->events[a.event].actions).clear();
     }
     // Targets are bound again below, as for a copy.
+    return true;
   }
 
-  // Noted in the description's order, and where the scene's start looks.
+  // Noted in the description's order: a refused object only here, one in
+  // the tree in the instance's record.
   void Made(Node& n) {
-    made_.push_back(&n);
-    if (!inTree_) return;
-    if (!n.drawable.text.empty()) scene_->texts.push_back(&n);
-    if (n.shownIfVar || n.shownWhileVar) scene_->shownBy.push_back(&n);
+    if (inTree_) played_->Note(n);
+    else made_.push_back(&n);
   }
 
   // This instance's object that the description found at `path`.

@@ -37,9 +37,10 @@ struct Color {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
-enum class Shape { None, Rect, Ellipse, Polygon, Line, Text, Image };
-enum class HAlign { Left, Center, Right };
-enum class VAlign { Top, Middle, Bottom };
+// A byte each: every object holds them, and a scene has thousands.
+enum class Shape : std::uint8_t { None, Rect, Ellipse, Polygon, Line, Text, Image };
+enum class HAlign : std::uint8_t { Left, Center, Right };
+enum class VAlign : std::uint8_t { Top, Middle, Bottom };
 
 // What an object draws inside its own rectangle (size, pivot); polygon and
 // line points are relative to the object's pivot point, in canvas units.
@@ -49,9 +50,9 @@ struct Drawable {
   Color stroke{0, 0, 0, 0};
   float strokeWidth = 0;
   float radius = 0;  // rounded corners of a rectangle
+  float fontSize = 32;
   std::vector<Vec2> points;
   std::string text;
-  float fontSize = 32;
   Color textColor{0, 0, 0, 255};
   HAlign align = HAlign::Center;
   VAlign valign = VAlign::Middle;
@@ -125,19 +126,19 @@ struct NodeData {
   Node* parent = nullptr;
 
   bool active = true;
+  bool hasSize = false;  // a UI element: has a rectangle of its own
   Vector3 position;  // local, of the pivot point, relative to the parent's pivot point
   Vec2 size;
   Vec2 pivot{0.5f, 0.5f};
-  bool hasSize = false;  // a UI element: has a rectangle of its own
   float scaleX = 1, scaleY = 1;
   float alpha = 1;
   float rotation = 0;  // degrees, counter-clockwise
 
   Drawable drawable;
+  std::vector<Action> tap;
   bool mask = false;   // clips the children to this object's rectangle
   bool cover = false;  // takes taps, calls nothing
   bool screenCover = false;  // a cover that takes every tap on the screen while shown
-  std::vector<Action> tap;
   bool isControl = false;
   bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
   bool menu = false;  // what Escape presses when no back control is within reach
@@ -147,22 +148,21 @@ struct NodeData {
   // `shown_if`: at scene start, after the creation handlers, the own flag
   // becomes whether this class-level counter holds this value.
   const VarInfo* shownIfVar = nullptr;
-  std::int32_t shownIfValue = 0;
   // `shown_while`: the same test, applied to the own flag at the end of
   // every frame.
   const VarInfo* shownWhileVar = nullptr;
-  std::int32_t shownWhileValue = 0;
+  std::int32_t shownIfValue = 0, shownWhileValue = 0;
 
   // Placement, worked out once per frame by Scene::Refresh for the objects
   // shown; read it through the scene, which keeps it current.
-  Affine world;          // own units (origin at the pivot point) to canvas units
-  float worldAlpha = 1;  // alpha multiplied down the tree
   std::uint64_t placedIn = 0;  // the walk that found the object shown
   std::size_t placedAt = 0;    // its index in that walk's list
+  Affine world;          // own units (origin at the pivot point) to canvas units
+  float worldAlpha = 1;  // alpha multiplied down the tree
 
   // Where the object was declared, for diagnostics.
-  std::string_view file;  // an interned path
   int line = 0;
+  std::string_view file;  // an interned path
 
   // Back to `made`'s values where play may have moved them: the flag, the
   // pose, a text with marks filled in, the placement. What an instance binds
@@ -190,6 +190,8 @@ struct Played {
   std::vector<Node*> made;
   std::vector<Node*> texts, shownBy;  // as Scene's
   std::vector<Node*> touched;
+  // An object made for the instance, in the description's order.
+  void Note(Node& n);
 };
 
 struct Node : NodeData {
@@ -219,5 +221,12 @@ struct Node : NodeData {
   bool Calls(std::string_view cls, std::string_view handler) const;
   bool ActiveInHierarchy() const;
 };
+
+inline void Played::Note(Node& n) {
+  n.played = this;
+  made.push_back(&n);
+  if (!n.drawable.text.empty()) texts.push_back(&n);
+  if (n.shownIfVar || n.shownWhileVar) shownBy.push_back(&n);
+}
 
 }  // namespace engine

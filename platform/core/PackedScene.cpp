@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <system_error>
 #include <type_traits>
 
 #include "platform/core/ClassRegistry.h"
@@ -151,28 +153,49 @@ struct Encoder {
   }
 };
 
+// Whether each file still hashes as it did, found on a helper thread where there are any.
+std::future<bool> Unchanged(const std::vector<std::pair<std::string, FileHash>>& files) {
+  auto check = [&files] {
+    for (auto& [path, h] : files)
+      if (ParsedFiles::Instance().HashOf(path) != h) return false;
+    return true;
+  };
+  if constexpr (kHelperThreads) {
+    try {
+      return std::async(std::launch::async, check);
+    } catch (const std::system_error&) {
+      // No thread to be had: checked when asked for, all the same.
+    }
+  }
+  return std::async(std::launch::deferred, check);
+}
+
 class Decoder {
  public:
-  Decoder(std::string_view bytes, const std::string& file, const std::atomic<bool>* cancel, bool checkFiles)
-      : in_(bytes), folder_(Folder(file)), cancel_(cancel), checkFiles_(checkFiles) {}
+  // `forInstance`: the objects are read for an instance to take, and noted as it notes them.
+  Decoder(std::string_view bytes, const std::string& file, const std::atomic<bool>* cancel, bool checkFiles,
+          bool forInstance = false)
+      : in_(bytes), folder_(Folder(file)), cancel_(cancel), checkFiles_(checkFiles), forInstance_(forInstance) {}
 
   // Null with `why` empty when a file it was made from has changed, or
   // names what no longer exists (a class, a counter).
   std::shared_ptr<SceneDescription> Read(const std::string& file, const std::shared_ptr<const Value>& tree,
                                          std::string& why) {
     auto d = std::make_shared<SceneDescription>();
-    d->name = in_.Str();
-    const std::size_t files = in_.Count(4 + 16);
-    for (std::size_t i = 0; i < files && in_.ok; ++i) {
-      const std::string path = folder_ + std::string(in_.Str());
-      FileHash h{in_.Get<std::uint64_t>(), in_.Get<std::uint64_t>()};
-      files_.push_back(InternPath(i == 0 ? file : path));
-      if (i > 0) d->hashed.push_back({path, h});
+    std::unique_ptr<Played> played;
+    if (forInstance_) {
+      played = std::make_unique<Played>();
+      played->from = d.get();
+      note_ = played.get();
     }
-    if (files == 0) in_.ok = false;
+    Head(file, *d);
+    // The files it was made from are hashed meanwhile: the scene file's own
+    // tree is known to match, the others are read from disk.
+    std::future<bool> unchanged;
+    if (checkFiles_ && in_.ok) unchanged = Unchanged(d->hashed);
+    d->root = Tree();
+    d->root->playedOwn = std::move(played);
     d->files.push_back({file, tree});
-    d->root = std::make_unique<Node>();
-    Object(*d->root, nullptr, 0);
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
       d->cancelled = true;
       return d;
@@ -239,15 +262,33 @@ class Decoder {
       why = "the description of " + file + " is malformed";
       return nullptr;
     }
-    if (missing_) return nullptr;
-    // The scene file's own tree is known to match; the others are checked here.
-    if (checkFiles_)
-      for (auto& [path, h] : d->hashed)
-        if (ParsedFiles::Instance().HashOf(path) != h) return nullptr;
+    if (missing_ || (unchanged.valid() && !unchanged.get())) return nullptr;
     return d;
   }
 
+  // The name, the files and the objects: all a description's objects need.
+  std::unique_ptr<Node> Objects(const std::string& file, SceneDescription& d) {
+    Head(file, d);
+    return Tree();
+  }
+
  private:
+  void Head(const std::string& file, SceneDescription& d) {
+    d.name = in_.Str();
+    const std::size_t files = in_.Count(4 + 16);
+    for (std::size_t i = 0; i < files && in_.ok; ++i) {
+      const std::string path = folder_ + std::string(in_.Str());
+      FileHash h{in_.Get<std::uint64_t>(), in_.Get<std::uint64_t>()};
+      files_.push_back(InternPath(i == 0 ? file : path));
+      if (i > 0) d.hashed.push_back({path, h});
+    }
+    if (files == 0) in_.ok = false;
+  }
+  std::unique_ptr<Node> Tree() {
+    auto root = std::make_unique<Node>();
+    Object(*root, nullptr, 0);
+    return root;
+  }
   void Malformed() { in_.ok = false; }
   std::string_view FileAt() {
     const auto i = in_.Get<std::uint32_t>();
@@ -322,6 +363,7 @@ class Decoder {
       for (AnimEvent& e : a->events) e.time = in_.Get<float>();
       n.animation = std::move(a);
     }
+    if (note_) note_->Note(n);
     n.children.resize(in_.Count(4 + 4 + 8 + 2));
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) n.children.clear();  // read no further
     for (auto& c : n.children) {
@@ -337,12 +379,15 @@ class Decoder {
   bool missing_ = false;
   const std::atomic<bool>* cancel_;
   bool checkFiles_;
+  bool forInstance_;
+  Played* note_ = nullptr;
 };
 
 }  // namespace
 
 std::optional<std::string> EncodeScene(const SceneDescription& d, const std::string& file) {
-  if (d.cancelled || !d.errors.empty() || !d.root || !d.rejected.empty() || d.files.empty()) return std::nullopt;
+  const Node* objects = d.Objects();
+  if (d.cancelled || !d.errors.empty() || !objects || !d.rejected.empty() || d.files.empty()) return std::nullopt;
   Encoder e;
   const std::string folder = Folder(file);
   e.out.Str(d.name);
@@ -360,7 +405,7 @@ std::optional<std::string> EncodeScene(const SceneDescription& d, const std::str
     e.out.Put(h->size);
     e.files.push_back(InternPath(path));
   }
-  e.Object(*d.root);
+  e.Object(*objects);
   auto at = [&](const ObjectRef& r) { e.out.Put(static_cast<std::uint64_t>(r.index)); };
   e.out.Put(static_cast<std::uint32_t>(d.actions.size()));
   for (const ActionsSpec& a : d.actions) {
@@ -413,8 +458,33 @@ std::optional<std::string> EncodeScene(const SceneDescription& d, const std::str
 
 std::shared_ptr<const SceneDescription> DecodeScene(std::string_view bytes, const std::string& file,
                                                     const std::shared_ptr<const Value>& tree, std::string& why,
-                                                    const std::atomic<bool>* cancel, bool checkFiles) {
-  return Decoder(bytes, file, cancel, checkFiles).Read(file, tree, why);
+                                                    const std::atomic<bool>* cancel, bool checkFiles,
+                                                    std::shared_ptr<const void> owner) {
+  std::shared_ptr<SceneDescription> d =
+      Decoder(bytes, file, cancel, checkFiles, owner != nullptr).Read(file, tree, why);
+  if (d && owner && !d->cancelled) {
+    d->packed = bytes;
+    d->packedOwner = std::move(owner);
+  }
+  return d;
+}
+
+std::unique_ptr<Node> SceneDescription::TakeObjects() const {
+  std::lock_guard lock(objectsMutex_);
+  // Once taken, the objects read again are what later instances copy and set back from.
+  if (packed.empty() || taken_) return nullptr;
+  taken_ = true;
+  return std::move(root);
+}
+
+const Node* SceneDescription::Objects() const {
+  std::lock_guard lock(objectsMutex_);
+  if (!root && taken_) {
+    // The same bytes read the same way: they were read whole once already.
+    SceneDescription again;
+    root = Decoder(packed, files.front().first, nullptr, false).Objects(files.front().first, again);
+  }
+  return root.get();
 }
 
 }  // namespace engine

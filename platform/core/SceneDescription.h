@@ -1,14 +1,15 @@
 #pragma once
 // A scene file read and expanded (includes, parameters, checks) into what
-// its instances are made from. Never changed once made: one description
-// serves every load of the scene until one of its files changes, and may be
-// made on any thread. Controllers and references are made only when it is
-// instantiated, on the game's thread.
+// its instances are made from. Never changed once made (but for where its
+// objects are, below): one description serves every load of the scene until
+// one of its files changes, and may be made on any thread. Controllers and
+// references are made only when it is instantiated, on the game's thread.
 
 #include "platform/core/Internal.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,8 +82,10 @@ struct ControllerSpec {
 struct SceneDescription {
   std::string name;
   // The objects as read, with no tap actions, animation targets or
-  // controllers yet; null when the file holds no scene.
-  std::unique_ptr<Node> root;
+  // controllers yet; null when the file holds no scene (`objects` is then
+  // 0), and for one read from the content pack once an instance has taken
+  // them. Read it through Objects() on the game's thread.
+  mutable std::unique_ptr<Node> root;
   // Objects refused (a name given twice): still instantiated, so that what
   // names them is checked and reported as for any other object.
   std::vector<std::unique_ptr<Node>> rejected;
@@ -102,6 +105,21 @@ struct SceneDescription {
   // Read from the content pack: the other files it was made from, by their text.
   std::vector<std::pair<std::string, FileHash>> hashed;
   bool cancelled = false;
+
+  // Read from the content pack: its bytes, and what keeps them mapped.
+  std::string_view packed;
+  std::shared_ptr<const void> packedOwner;
+
+  // The objects to copy, read again from the pack's bytes if an instance
+  // took those read with the description; null when there are none.
+  const Node* Objects() const;
+  // A description from the pack hands the objects read with it to its first
+  // instance, which then need not copy them; null for any other.
+  std::unique_ptr<Node> TakeObjects() const;
+
+ private:
+  mutable std::mutex objectsMutex_;
+  mutable bool taken_ = false;
 };
 
 // Reads a scene file's tree. `spread`: the root's children are read side by
@@ -117,11 +135,14 @@ std::optional<std::string> EncodeScene(const SceneDescription& d, const std::str
 // was made from has changed or what it names is gone, and, with `why` set,
 // when the bytes are malformed. `cancel`, when set, stops it early (the
 // description then says it was). Without `checkFiles` the files it was
-// made from are taken as they are (for tests of the bytes alone).
+// made from are taken as they are (for tests of the bytes alone). With
+// `owner`, which keeps `bytes` alive, the description keeps them too, so
+// that its first instance can take its objects (TakeObjects).
 std::shared_ptr<const SceneDescription> DecodeScene(std::string_view bytes, const std::string& file,
                                                     const std::shared_ptr<const Value>& tree, std::string& why,
                                                     const std::atomic<bool>* cancel = nullptr,
-                                                    bool checkFiles = true);
+                                                    bool checkFiles = true,
+                                                    std::shared_ptr<const void> owner = nullptr);
 
 // Whether the description was stopped, holds errors, or read a file that has changed since.
 bool Stale(const SceneDescription& d);

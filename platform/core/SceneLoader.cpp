@@ -33,7 +33,7 @@ class Descriptions {
   }
   // Only a description without errors is kept: one with errors is read again, to say them again.
   void Keep(const std::string& path, std::shared_ptr<const SceneDescription> d) {
-    if (d->cancelled || !d->errors.empty() || !d->root) return;
+    if (d->cancelled || !d->errors.empty() || d->objects == 0) return;
     std::lock_guard lock(mutex_);
     kept_[path] = std::move(d);
   }
@@ -219,7 +219,7 @@ LoadResult LoadSceneFile(const std::string& path, const LoadOptions& options) {
   // Each part parses the files it includes on its own thread.
   auto d = DescribeScene(top.root, path, kHelperThreads && spreadParts);
   Kept()->Keep(path, d);
-  if (d->cancelled || !d->errors.empty() || !d->root) return Make(*d, options);
+  if (d->cancelled || !d->errors.empty() || d->objects == 0) return Make(*d, options);
   return MakeKept(path, std::move(d), options);
 }
 

@@ -35,7 +35,7 @@ std::shared_ptr<const SceneDescription> DescribeScene(const std::shared_ptr<cons
 }
 
 bool Stale(const SceneDescription& d) {
-  if (d.cancelled || !d.errors.empty() || !d.root) return true;
+  if (d.cancelled || !d.errors.empty() || d.objects == 0) return true;
   for (auto& [path, root] : d.files)
     if (ParsedFiles::Instance().Get(path).root != root) return true;
   for (auto& [path, hash] : d.hashed)

@@ -33,13 +33,12 @@ class FileContent : public ContentSource {
     return fs::is_regular_file(path, ec);
   }
 
+  // One stat for both: every content file's version is asked for on every load.
   std::optional<Version> VersionOf(const std::string& path) const override {
-    std::error_code ec;
-    auto time = fs::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    auto size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    return Version{static_cast<long long>(time.time_since_epoch().count()), static_cast<long long>(size)};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const long long ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return Version{ns, static_cast<long long>(st.st_size)};
   }
 
   std::vector<std::string> List(const std::string& folder, const std::string& suffix) const override {
@@ -68,15 +67,24 @@ class FileContent : public ContentSource {
     } close{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    // In place, as much as the file held when opened: one read for a file
+    // of any usual size. One that says it is empty (as generated files may)
+    // is read to its end in steps.
+    const std::size_t size = std::min(limit, static_cast<std::size_t>(st.st_size));
     std::string text;
-    char buf[1 << 16];
-    while (text.size() < limit) {
-      const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - text.size()));
+    std::size_t got = 0;
+    while (got < limit) {
+      if (got == text.size()) {
+        if (size > 0 && got >= size) break;
+        text.resize(size > 0 ? size : std::min(limit, got + (std::size_t{1} << 16)));
+      }
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return std::nullopt;
       if (n == 0) break;
-      text.append(buf, static_cast<std::size_t>(n));
+      got += static_cast<std::size_t>(n);
     }
+    text.resize(got);
     return text;
   }
 };

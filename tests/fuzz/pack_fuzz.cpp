@@ -2,7 +2,8 @@
 // own checks are what is tried: opening and reading every file never
 // crashes, and a tree read is one a reader can walk whole, within the
 // parser's limits; every scene description read back names only objects
-// and animation parts it holds, as an instance takes them by place.
+// and animation parts it holds, as an instance takes them by place, both in
+// the objects read with it and in those read again for a second instance.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +41,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-// What Instantiate indexes by, checked as it would use it.
-void CheckScene(const engine::SceneDescription& d) {
+// What Instantiate indexes by, checked as it would use it, in the objects
+// `root` (read with the description, whose references name them, or again).
+void CheckScene(const engine::SceneDescription& d, const engine::Node& root, bool readWith) {
   std::vector<const engine::Node*> order;
   auto walk = [&](auto& self, const engine::Node& n) -> void {
     order.push_back(&n);
@@ -51,11 +53,11 @@ void CheckScene(const engine::SceneDescription& d) {
       self(self, *c);
     }
   };
-  walk(walk, *d.root);
+  walk(walk, root);
   Check(order.size() == d.objects);
   auto at = [&](const engine::ObjectRef& r) {
-    Check(r.index < order.size() && r.node == order[r.index]);
-    return r.node;
+    Check(r.index < order.size() && (!readWith || r.node == order[r.index]));
+    return order[r.index];
   };
   auto found = [&](std::size_t f) { Check(f == engine::kNoObject || f < order.size()); };
   for (const engine::ActionsSpec& a : d.actions) {
@@ -99,7 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const std::string& inc : *t->includes) (void)inc.size();
     }
   // The files a description names are taken as they are: what is tried is its bytes.
-  for (std::uint32_t i = 0; i < pack->scenes(); ++i)
-    if (auto d = engine::DecodeScene(pack->SceneAt(i), "fuzz/scene.yaml", nullptr, why, nullptr, false)) CheckScene(*d);
+  for (std::uint32_t i = 0; i < pack->scenes(); ++i) {
+    auto d = engine::DecodeScene(pack->SceneAt(i), "fuzz/scene.yaml", nullptr, why, nullptr, false, pack);
+    if (!d) continue;
+    CheckScene(*d, *d->root, true);
+    // The first instance takes the objects, noted for it; the next is made from them read again.
+    const std::unique_ptr<engine::Node> taken = d->TakeObjects();
+    Check(taken && taken->playedOwn && taken->playedOwn->made.size() == d->objects &&
+          taken->playedOwn->made.front() == taken.get());
+    const engine::Node* again = d->Objects();
+    Check(again && again != taken.get() && d->TakeObjects() == nullptr);
+    CheckScene(*d, *again, false);
+  }
   return 0;
 }
