@@ -181,6 +181,16 @@ engine::LoadOptions Options(const std::string& content) {
   return o;
 }
 
+// The next load of `path` reuses the instance whose root is `objects`, and
+// is then the scene a fresh load makes (`anew`, as Everything shows it).
+void ExpectReusedAsNew(const std::string& path, const engine::LoadOptions& options, const engine::Node* objects,
+                       const std::string& anew, const std::string& what) {
+  engine::LoadResult again = engine::LoadSceneFile(path, options);
+  ASSERT_TRUE(again.scene) << what;
+  EXPECT_EQ(again.scene->root.get(), objects) << what << ": not the instance made before";
+  EXPECT_EQ(Everything(*again.scene), anew) << what;
+}
+
 TEST_F(SceneReuse, AShippedSceneLoadedAgainIsTheSceneMadeAnew) {
   const std::string content = ESCAPE_CONTENT_DIR;
   for (const std::string name : {"Maine01", "Opening", "Ending"}) {
@@ -192,10 +202,7 @@ TEST_F(SceneReuse, AShippedSceneLoadedAgainIsTheSceneMadeAnew) {
     const engine::Node* objects = first.scene->root.get();
     Scramble(*first.scene);
     first.scene.reset();
-    engine::LoadResult again = engine::LoadSceneFile(path, Options(content));
-    ASSERT_TRUE(again.scene) << name;
-    EXPECT_EQ(again.scene->root.get(), objects) << name << ": the objects were made anew";
-    EXPECT_EQ(Everything(*again.scene), anew) << name;
+    ExpectReusedAsNew(path, Options(content), objects, anew, name);
   }
 }
 
@@ -232,10 +239,7 @@ TEST_F(SceneReuse, AShippedScenePlayedAndLoadedAgainIsTheSceneMadeAnew) {
     EXPECT_GT(taps, 60) << name;
     // Another scene ends this one, which leaves its objects for the next load.
     if (game.engine->scene() == played) game.LoadShipped("Opening");
-    engine::LoadResult again = engine::LoadSceneFile(path, Options(content));
-    ASSERT_TRUE(again.scene) << name;
-    ASSERT_EQ(again.scene->root.get(), objects) << name << ": not the played instance";
-    EXPECT_EQ(Everything(*again.scene), anew) << name;
+    ExpectReusedAsNew(path, Options(content), objects, anew, name);
   }
   testing_support::ResetRegistry();
 }
@@ -302,10 +306,7 @@ TEST_F(SceneReuse, WhatPlayChangedUnplacedIsSetBackToo) {
   probe.Other.SetActive(true);
   // No frame between: the scene ends before a walk places the sleeper.
   game.Load("scene: Other\nroot: {}\n");
-  engine::LoadResult again = engine::LoadSceneFile(path, options);
-  ASSERT_TRUE(again.scene);
-  ASSERT_EQ(again.scene->root.get(), objects) << "not the played instance";
-  EXPECT_EQ(Everything(*again.scene), anew);
+  ExpectReusedAsNew(path, options, objects, anew, "played");
   fs::remove_all(dir);
 }
 
@@ -322,10 +323,7 @@ TEST_F(SceneReuse, WhatAControllerChangedWithNoGameIsSetBack) {
   const engine::Node* objects = played.scene->root.get();
   static_cast<Probe&>(*played.scene->FindHost("Probe")->controller).Target.SetActive(false);
   played.scene.reset();
-  engine::LoadResult again = engine::LoadSceneFile(path, options);
-  ASSERT_TRUE(again.scene);
-  ASSERT_EQ(again.scene->root.get(), objects) << "not the changed instance";
-  EXPECT_EQ(Everything(*again.scene), anew);
+  ExpectReusedAsNew(path, options, objects, anew, "changed with no game");
   fs::remove_all(dir);
 }
 

@@ -77,7 +77,6 @@ class Instance {
 
   // The instance's objects as noted when made, and where the scene's start looks.
   void Use(const Played& p) {
-    made_.reserve(d_.objects);
     made_ = p.made;
     scene_->texts = p.texts;
     scene_->shownBy = p.shownBy;
