@@ -6,8 +6,13 @@
 // same renderer: the one SDL picks, and the software renderer. Figures in
 // milliseconds, p50 and p99, overall and per view (the room of the control
 // last pressed), and over the frames drawn: as in the game, a frame whose
-// picture did not change is neither drawn nor presented again. Vsync is off for both: Xvfb would pace them to 60 Hz. Target: the game's p99 at most 2x the bare loop's, and
-// under 4 ms.
+// picture did not change is neither drawn nor presented again. Vsync is
+// off for both: Xvfb would pace them to 60 Hz. Target: the game's p99 at
+// most 2x the bare loop's, and under 4 ms.
+//
+// A second floor, the same loop over a picture as large as the window, is
+// what any frame that paints the whole window costs on the renderer, however
+// it was made.
 //
 // For the frames drawn, what they ask of the renderer is counted too, p50
 // and p99: calls, the runs of calls with one state (a change of blend mode,
@@ -216,15 +221,15 @@ double Pct(std::vector<double> v, double p) {
 
 void BM_WalkthroughFrames(benchmark::State& state) {
   const std::string renderer = state.range(0) == 0 ? "" : "software";
-  std::vector<double> bare, frame, eng, draw, present, drawn;
+  std::vector<double> bare, picture, frame, eng, draw, present, drawn;
   std::vector<double> work[6];  // per drawn frame, as in Work
   std::map<std::string, std::vector<double>> byView;
   // Wall times swing with the machine's load; the CPU a run takes, much less.
-  double gameCpu = 0, bareCpu = 0;
+  double gameCpu = 0, bareCpu = 0, pictureCpu = 0;
   for (auto _ : state) {
-    // The bare loop before and after the game, so that both see the machine alike.
-    for (int pass = 0; pass < 3; ++pass) {
-      if (pass == 1) {
+    // The floors before and after the game, so that all see the machine alike.
+    for (int pass = 0; pass < 5; ++pass) {
+      if (pass == 2) {
         auto lines = Lines({g_self, "--child"}, renderer, gameCpu);
         if (lines.empty()) {
           state.SkipWithError("the walkthrough did not play to its end in a window");
@@ -249,15 +254,17 @@ void BM_WalkthroughFrames(benchmark::State& state) {
         }
         continue;
       }
-      auto lines = Lines({ESCAPE_BARE_WINDOW, std::to_string(kW) + "x" + std::to_string(kH), std::to_string(kBareFrames)},
-                         renderer, bareCpu);
+      const bool full = pass == 1 || pass == 3;
+      auto lines = Lines({ESCAPE_BARE_WINDOW, std::to_string(kW) + "x" + std::to_string(kH), std::to_string(kBareFrames),
+                          full ? "picture" : "rectangle"},
+                         renderer, full ? pictureCpu : bareCpu);
       if (lines.empty()) {
         state.SkipWithError("the bare loop did not run");
         return;
       }
       for (const std::string& l : lines) {
         double d = 0, p = 0;
-        if (std::sscanf(l.c_str(), "%lf %lf", &d, &p) == 2) bare.push_back(d + p);
+        if (std::sscanf(l.c_str(), "%lf %lf", &d, &p) == 2) (full ? picture : bare).push_back(d + p);
       }
     }
     state.SetIterationTime(1);
@@ -267,6 +274,7 @@ void BM_WalkthroughFrames(benchmark::State& state) {
   state.counters["p50_ms"] = Pct(frame, 0.5);
   state.counters["p99_ms"] = Pct(frame, 0.99);  // target: under 4, and at most 2x bare_p99_ms
   state.counters["p99_to_bare"] = Pct(frame, 0.99) / Pct(bare, 0.99);
+  state.counters["picture_p99_ms"] = Pct(picture, 0.99);
   // The frames whose picture changed alone: what an animation costs.
   state.counters["drawn_p99_ms"] = Pct(drawn, 0.99);
   state.counters["drawn_frames"] = static_cast<double>(drawn.size());
@@ -282,6 +290,8 @@ void BM_WalkthroughFrames(benchmark::State& state) {
   state.counters["bare_cpu_per_frame_ms"] = bareCpuPerFrame;
   std::fprintf(stderr, "  CPU of all threads per frame: game %.2f ms, bare loop %.2f ms\n", gameCpuPerFrame, bareCpuPerFrame);
   std::fprintf(stderr, "  %-40s %6.2f %6.2f\n", "bare loop", Pct(bare, 0.5), Pct(bare, 0.99));
+  std::fprintf(stderr, "  %-40s %6.2f %6.2f\n", "bare loop over a window-sized picture", Pct(picture, 0.5),
+               Pct(picture, 0.99));
   std::fprintf(stderr, "  %-40s %6.2f %6.2f  (%.2f %.2f %.2f)\n", "all", Pct(frame, 0.5), Pct(frame, 0.99),
                Pct(eng, 0.99), Pct(draw, 0.99), Pct(present, 0.99));
   std::fprintf(stderr, "  %-40s %6.2f %6.2f  %zu frames\n", "drawn (the picture changed)", Pct(drawn, 0.5),

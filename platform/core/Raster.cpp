@@ -470,7 +470,7 @@ void Raster::Fold() {
       Op& under = ops_[j];
       if (under.skip || !Overlap(under.area, top.area)) continue;
       const PixelRect& u = rects_[static_cast<std::size_t>(under.first)];
-      if (!single(under) || u.x != r.x || u.y != r.y || u.w != r.w || u.h != r.h) break;
+      if (!single(under) || u != r) break;
       const float a = top.color.a / 255.0f, b = under.color.a / 255.0f;
       const float alpha = a + b * (1 - a);
       auto mix = [&](std::uint8_t over, std::uint8_t below) {
@@ -488,7 +488,7 @@ void Raster::Fold() {
 bool Raster::SameState(const Op& a, const Op& b) {
   const bool clipped = a.Clipped();
   return a.texture == b.texture && (a.texture != nullptr || a.blend == b.blend) && clipped == b.Clipped() &&
-         (!clipped || (a.clip.x == b.clip.x && a.clip.y == b.clip.y && a.clip.w == b.clip.w && a.clip.h == b.clip.h));
+         (!clipped || a.clip == b.clip);
 }
 
 // Two calls that change no pixel in common paint the same in either order.

@@ -31,6 +31,7 @@ struct Output {
 struct PixelRect {
   int x = 0, y = 0, w = 0, h = 0;
   bool Empty() const { return w <= 0 || h <= 0; }
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
 struct Vertex {

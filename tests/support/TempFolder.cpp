@@ -23,12 +23,14 @@ class TempFolder : public testing::Environment {
     std::error_code ec;
     const fs::path base = fs::temp_directory_path(ec);
     if (ec) return;
-    folder_ = base / ("escape-tests-" + std::to_string(::getpid()));
-    fs::remove_all(folder_, ec);
-    if (!fs::create_directory(folder_, ec)) {
-      folder_.clear();
-      return;
-    }
+    // Made anew with a name no other process has: under node every
+    // process has the same id.
+    std::string name = (base / ("escape-tests-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (!::mkdtemp(name.data())) return;
+    folder_ = name;
+    // As a folder made the usual way: some tests run the game as another user.
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec, ec);
     ::setenv("TMPDIR", folder_.c_str(), 1);
     ::setenv("TEST_TMPDIR", (folder_.string() + "/").c_str(), 1);
   }
