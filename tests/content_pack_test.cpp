@@ -263,7 +263,8 @@ void ExpectSameObjects(const engine::Node& a, const engine::Node& b, const std::
   EXPECT_EQ(a.name, b.name) << where;
   EXPECT_EQ(a.file, b.file) << where;
   EXPECT_EQ(a.line, b.line) << where;
-  EXPECT_EQ(a.label, b.label) << where;
+  const engine::NodeExtra &xa = *a.extra, &xb = *b.extra;
+  EXPECT_EQ(xa.label, xb.label) << where;
   const bool fa[] = {a.active, a.hasSize, a.mask, a.cover, a.screenCover, a.isControl, a.back, a.menu, a.reveal};
   const bool fb[] = {b.active, b.hasSize, b.mask, b.cover, b.screenCover, b.isControl, b.back, b.menu, b.reveal};
   EXPECT_TRUE(std::equal(std::begin(fa), std::end(fa), std::begin(fb))) << where;
@@ -271,28 +272,28 @@ void ExpectSameObjects(const engine::Node& a, const engine::Node& b, const std::
   const float va[] = {a.size.x, a.size.y, a.pivot.x, a.pivot.y, a.scaleX, a.scaleY, a.alpha, a.rotation};
   const float vb[] = {b.size.x, b.size.y, b.pivot.x, b.pivot.y, b.scaleX, b.scaleY, b.alpha, b.rotation};
   EXPECT_TRUE(std::equal(std::begin(va), std::end(va), std::begin(vb))) << where;
-  EXPECT_EQ(a.shownIfVar, b.shownIfVar) << where;
-  EXPECT_EQ(a.shownIfValue, b.shownIfValue) << where;
-  EXPECT_EQ(a.shownWhileVar, b.shownWhileVar) << where;
-  EXPECT_EQ(a.shownWhileValue, b.shownWhileValue) << where;
+  EXPECT_EQ(xa.shownIfVar, xb.shownIfVar) << where;
+  EXPECT_EQ(xa.shownIfValue, xb.shownIfValue) << where;
+  EXPECT_EQ(xa.shownWhileVar, xb.shownWhileVar) << where;
+  EXPECT_EQ(xa.shownWhileValue, xb.shownWhileValue) << where;
   const engine::Drawable &da = a.drawable, &db = b.drawable;
   EXPECT_EQ(da.shape, db.shape) << where;
   EXPECT_EQ(std::memcmp(&da.fill, &db.fill, 4) | std::memcmp(&da.stroke, &db.stroke, 4) |
-                std::memcmp(&da.textColor, &db.textColor, 4),
+                std::memcmp(&xa.textColor, &xb.textColor, 4),
             0)
       << where;
   EXPECT_EQ(da.strokeWidth, db.strokeWidth) << where;
   EXPECT_EQ(da.radius, db.radius) << where;
-  EXPECT_EQ(da.fontSize, db.fontSize) << where;
-  EXPECT_EQ(da.text, db.text) << where;
-  EXPECT_EQ(da.image, db.image) << where;
-  EXPECT_EQ(da.align, db.align) << where;
-  EXPECT_EQ(da.valign, db.valign) << where;
-  EXPECT_EQ(da.wrap, db.wrap) << where;
-  EXPECT_EQ(da.bold, db.bold) << where;
-  ASSERT_EQ(da.points.size(), db.points.size()) << where;
-  for (std::size_t i = 0; i < da.points.size(); ++i)
-    EXPECT_TRUE(da.points[i].x == db.points[i].x && da.points[i].y == db.points[i].y) << where;
+  EXPECT_EQ(xa.fontSize, xb.fontSize) << where;
+  EXPECT_EQ(xa.text, xb.text) << where;
+  EXPECT_EQ(xa.image, xb.image) << where;
+  EXPECT_EQ(xa.align, xb.align) << where;
+  EXPECT_EQ(xa.valign, xb.valign) << where;
+  EXPECT_EQ(xa.wrap, xb.wrap) << where;
+  EXPECT_EQ(xa.bold, xb.bold) << where;
+  ASSERT_EQ(xa.points.size(), xb.points.size()) << where;
+  for (std::size_t i = 0; i < xa.points.size(); ++i)
+    EXPECT_TRUE(xa.points[i].x == xb.points[i].x && xa.points[i].y == xb.points[i].y) << where;
   ASSERT_EQ(!a.animation, !b.animation) << where;
   if (a.animation) {
     const engine::Animation &x = *a.animation, &y = *b.animation;
