@@ -343,6 +343,16 @@ TEST(ContentPack, EveryShippedSceneDescriptionReadsBackAsRead) {
     ASSERT_EQ(back->hashed.size() + 1, d->files.size());
     for (std::size_t i = 0; i < back->hashed.size(); ++i) EXPECT_EQ(back->hashed[i].first, d->files[i + 1].first);
     for (const auto& a : back->actions) EXPECT_EQ(a.on.node, FindByIndex(*back, a.on.index));
+    // An object read back holds the out-of-line part only when it has any of it.
+    std::size_t plain = 0, heldEmpty = 0;
+    auto walk = [&](auto& self, const engine::Node& n) -> void {
+      plain += !n.extra.held();
+      heldEmpty += n.extra.held() && *n.extra == engine::NodeExtra{};
+      for (auto& c : n.children) self(self, *c);
+    };
+    walk(walk, *back->root);
+    EXPECT_EQ(heldEmpty, 0u);
+    EXPECT_GT(plain, back->objects / 2);
   }
   EXPECT_EQ(scenes, 3);
 }
