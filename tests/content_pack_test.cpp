@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include "Scripts/Controllers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentPack.h"
@@ -46,7 +43,7 @@ void ExpectSame(const Value& a, const Value& b, const std::string& where) {
 }
 
 // The header's size, and where its fields are.
-constexpr std::size_t kHeader = 56, kVersionAt = 8, kFilesAt = 12, kIncludesAt = 16, kRecordsAt = 20, kSumAt = 48;
+constexpr std::size_t kHeader = 56, kVersionAt = 8, kFilesAt = 12, kIncludesAt = 16, kRecordsAt = 20;
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -121,13 +118,11 @@ TEST(ContentPack, EveryShippedFileReadsBackAsParsed) {
   EXPECT_EQ(why, "");
 }
 
-// The pack's bytes with one field changed and the checksum made good again:
+// The pack's bytes with one field changed and the checksums made good again:
 // what only a forged pack holds, caught by the reader's own checks.
 std::string Forge(std::string bytes, std::size_t at, const void* value, std::size_t n) {
   std::memcpy(bytes.data() + at, value, n);
-  const std::uint64_t sum = XXH3_64bits(bytes.data() + kHeader, bytes.size() - kHeader);
-  std::memcpy(bytes.data() + kSumAt, &sum, sizeof sum);
-  return bytes;
+  return engine::SealContentPack(std::move(bytes));
 }
 
 TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
@@ -150,8 +145,8 @@ TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
       {Forge(p.bytes, kVersionAt, &version, 4), "format version"},
       {Forge(p.bytes, kFilesAt, &huge, 4), "truncated or overlong"},
       {flipped(0), "not a content pack"},
+      // The file entries, the texts: what the header's checksum covers.
       {flipped(kHeader + 5), "damaged"},
-      {flipped(p.bytes.size() / 2), "damaged"},
       {flipped(p.bytes.size() - 1), "damaged"},
       // The first file's path runs past the texts.
       {Forge(p.bytes, kHeader + 20, &huge, 4), "file entry 0 is malformed"},
@@ -164,13 +159,59 @@ TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
   }
 }
 
+// A file's values and a description are checked as each is read: a pack
+// damaged there opens, and what is damaged is refused when it is read.
+TEST(ContentPack, ADamagedPartIsRefusedWhenRead) {
+  const Packed p = PackOf(kFixture);
+  const ParsedTree other = engine::ParseYamlText("name: other\n");
+  const std::string scene = "the description's bytes";
+  const std::string bytes = engine::WriteContentPack({{"fixture.yaml", p.text, &p.tree}, {"other.yaml", "name: other\n", &other}},
+                                                     {{engine::HashText("scene: S\n"), scene}});
+  std::uint32_t files, includes;
+  std::memcpy(&files, bytes.data() + kFilesAt, 4);
+  std::memcpy(&includes, bytes.data() + kIncludesAt, 4);
+  const std::size_t firstValue = kHeader + files * 48 + includes * 8;
+  auto flipped = [&](std::size_t at) {
+    std::string b = bytes;
+    b[at] = static_cast<char>(b[at] ^ 0x10);
+    return b;
+  };
+  std::string why;
+  auto intact = OpenBytes(bytes, why);
+  ASSERT_TRUE(intact) << why;
+  ASSERT_TRUE(intact->SceneAt(0, why)) << why;
+  EXPECT_EQ(*intact->SceneAt(0, why), scene);
+  for (std::uint32_t i = 0; i < 2; ++i) EXPECT_TRUE(intact->Read(i, nullptr, why)) << why;
+
+  // The first value belongs to one file: only that one is refused.
+  auto values = OpenBytes(flipped(firstValue + 4), why);
+  ASSERT_TRUE(values) << why;
+  int refused = 0;
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    why.clear();
+    if (!values->Read(i, nullptr, why)) {
+      ++refused;
+      EXPECT_EQ(why, "damaged (its checksum does not match)");
+    }
+  }
+  EXPECT_EQ(refused, 1);
+  EXPECT_TRUE(values->SceneAt(0, why));
+
+  auto described = OpenBytes(flipped(bytes.size() - 1), why);
+  ASSERT_TRUE(described) << why;
+  why.clear();
+  EXPECT_FALSE(described->SceneAt(0, why));
+  EXPECT_EQ(why, "damaged (its checksum does not match)");
+  for (std::uint32_t i = 0; i < 2; ++i) EXPECT_TRUE(described->Read(i, nullptr, why)) << why;
+}
+
 TEST(ContentPack, AForgedValueIsRefusedWhenRead) {
   const Packed p = PackOf(kFixture);
   std::uint32_t files, includes, records;
   std::memcpy(&files, p.bytes.data() + kFilesAt, 4);
   std::memcpy(&includes, p.bytes.data() + kIncludesAt, 4);
   std::memcpy(&records, p.bytes.data() + kRecordsAt, 4);
-  const std::size_t recordsAt = kHeader + files * 40 + includes * 8, root = recordsAt + (records - 1) * 16;
+  const std::size_t recordsAt = kHeader + files * 48 + includes * 8, root = recordsAt + (records - 1) * 16;
   std::uint8_t kind = 9;
   std::uint32_t pairs;
   std::memcpy(&pairs, p.bytes.data() + root + 12, 4);
