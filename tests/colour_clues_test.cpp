@@ -65,7 +65,7 @@ std::string ShapeOf(const engine::Node& n) {
   const engine::Drawable& d = n.drawable;
   if (d.shape != engine::Shape::None && d.shape != engine::Shape::Text) {
     s << static_cast<int>(d.shape) << ":" << std::lround(n.size.x) << "x" << std::lround(n.size.y);
-    for (const engine::Vec2& p : d.points) s << " " << std::lround(p.x) << "," << std::lround(p.y);
+    for (const engine::Vec2& p : n.extra->points) s << " " << std::lround(p.x) << "," << std::lround(p.y);
     s << ";";
   }
   for (const auto& c : n.children) s << ShapeOf(*c);

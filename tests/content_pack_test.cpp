@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include "Scripts/Controllers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentPack.h"
@@ -46,7 +43,7 @@ void ExpectSame(const Value& a, const Value& b, const std::string& where) {
 }
 
 // The header's size, and where its fields are.
-constexpr std::size_t kHeader = 56, kVersionAt = 8, kFilesAt = 12, kIncludesAt = 16, kRecordsAt = 20, kSumAt = 48;
+constexpr std::size_t kHeader = 56, kVersionAt = 8, kFilesAt = 12, kIncludesAt = 16, kRecordsAt = 20;
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -121,13 +118,11 @@ TEST(ContentPack, EveryShippedFileReadsBackAsParsed) {
   EXPECT_EQ(why, "");
 }
 
-// The pack's bytes with one field changed and the checksum made good again:
+// The pack's bytes with one field changed and the checksums made good again:
 // what only a forged pack holds, caught by the reader's own checks.
 std::string Forge(std::string bytes, std::size_t at, const void* value, std::size_t n) {
   std::memcpy(bytes.data() + at, value, n);
-  const std::uint64_t sum = XXH3_64bits(bytes.data() + kHeader, bytes.size() - kHeader);
-  std::memcpy(bytes.data() + kSumAt, &sum, sizeof sum);
-  return bytes;
+  return engine::SealContentPack(std::move(bytes));
 }
 
 TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
@@ -150,8 +145,8 @@ TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
       {Forge(p.bytes, kVersionAt, &version, 4), "format version"},
       {Forge(p.bytes, kFilesAt, &huge, 4), "truncated or overlong"},
       {flipped(0), "not a content pack"},
+      // The file entries, the texts: what the header's checksum covers.
       {flipped(kHeader + 5), "damaged"},
-      {flipped(p.bytes.size() / 2), "damaged"},
       {flipped(p.bytes.size() - 1), "damaged"},
       // The first file's path runs past the texts.
       {Forge(p.bytes, kHeader + 20, &huge, 4), "file entry 0 is malformed"},
@@ -164,13 +159,59 @@ TEST(ContentPack, ADamagedOrForeignPackIsRefused) {
   }
 }
 
+// A file's values and a description are checked as each is read: a pack
+// damaged there opens, and what is damaged is refused when it is read.
+TEST(ContentPack, ADamagedPartIsRefusedWhenRead) {
+  const Packed p = PackOf(kFixture);
+  const ParsedTree other = engine::ParseYamlText("name: other\n");
+  const std::string scene = "the description's bytes";
+  const std::string bytes = engine::WriteContentPack({{"fixture.yaml", p.text, &p.tree}, {"other.yaml", "name: other\n", &other}},
+                                                     {{engine::HashText("scene: S\n"), scene}});
+  std::uint32_t files, includes;
+  std::memcpy(&files, bytes.data() + kFilesAt, 4);
+  std::memcpy(&includes, bytes.data() + kIncludesAt, 4);
+  const std::size_t firstValue = kHeader + files * 48 + includes * 8;
+  auto flipped = [&](std::size_t at) {
+    std::string b = bytes;
+    b[at] = static_cast<char>(b[at] ^ 0x10);
+    return b;
+  };
+  std::string why;
+  auto intact = OpenBytes(bytes, why);
+  ASSERT_TRUE(intact) << why;
+  ASSERT_TRUE(intact->SceneAt(0, why)) << why;
+  EXPECT_EQ(*intact->SceneAt(0, why), scene);
+  for (std::uint32_t i = 0; i < 2; ++i) EXPECT_TRUE(intact->Read(i, nullptr, why)) << why;
+
+  // The first value belongs to one file: only that one is refused.
+  auto values = OpenBytes(flipped(firstValue + 4), why);
+  ASSERT_TRUE(values) << why;
+  int refused = 0;
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    why.clear();
+    if (!values->Read(i, nullptr, why)) {
+      ++refused;
+      EXPECT_EQ(why, "damaged (its checksum does not match)");
+    }
+  }
+  EXPECT_EQ(refused, 1);
+  EXPECT_TRUE(values->SceneAt(0, why));
+
+  auto described = OpenBytes(flipped(bytes.size() - 1), why);
+  ASSERT_TRUE(described) << why;
+  why.clear();
+  EXPECT_FALSE(described->SceneAt(0, why));
+  EXPECT_EQ(why, "damaged (its checksum does not match)");
+  for (std::uint32_t i = 0; i < 2; ++i) EXPECT_TRUE(described->Read(i, nullptr, why)) << why;
+}
+
 TEST(ContentPack, AForgedValueIsRefusedWhenRead) {
   const Packed p = PackOf(kFixture);
   std::uint32_t files, includes, records;
   std::memcpy(&files, p.bytes.data() + kFilesAt, 4);
   std::memcpy(&includes, p.bytes.data() + kIncludesAt, 4);
   std::memcpy(&records, p.bytes.data() + kRecordsAt, 4);
-  const std::size_t recordsAt = kHeader + files * 40 + includes * 8, root = recordsAt + (records - 1) * 16;
+  const std::size_t recordsAt = kHeader + files * 48 + includes * 8, root = recordsAt + (records - 1) * 16;
   std::uint8_t kind = 9;
   std::uint32_t pairs;
   std::memcpy(&pairs, p.bytes.data() + root + 12, 4);
@@ -263,7 +304,8 @@ void ExpectSameObjects(const engine::Node& a, const engine::Node& b, const std::
   EXPECT_EQ(a.name, b.name) << where;
   EXPECT_EQ(a.file, b.file) << where;
   EXPECT_EQ(a.line, b.line) << where;
-  EXPECT_EQ(a.label, b.label) << where;
+  const engine::NodeExtra &xa = *a.extra, &xb = *b.extra;
+  EXPECT_EQ(xa.label, xb.label) << where;
   const bool fa[] = {a.active, a.hasSize, a.mask, a.cover, a.screenCover, a.isControl, a.back, a.menu, a.reveal};
   const bool fb[] = {b.active, b.hasSize, b.mask, b.cover, b.screenCover, b.isControl, b.back, b.menu, b.reveal};
   EXPECT_TRUE(std::equal(std::begin(fa), std::end(fa), std::begin(fb))) << where;
@@ -271,28 +313,28 @@ void ExpectSameObjects(const engine::Node& a, const engine::Node& b, const std::
   const float va[] = {a.size.x, a.size.y, a.pivot.x, a.pivot.y, a.scaleX, a.scaleY, a.alpha, a.rotation};
   const float vb[] = {b.size.x, b.size.y, b.pivot.x, b.pivot.y, b.scaleX, b.scaleY, b.alpha, b.rotation};
   EXPECT_TRUE(std::equal(std::begin(va), std::end(va), std::begin(vb))) << where;
-  EXPECT_EQ(a.shownIfVar, b.shownIfVar) << where;
-  EXPECT_EQ(a.shownIfValue, b.shownIfValue) << where;
-  EXPECT_EQ(a.shownWhileVar, b.shownWhileVar) << where;
-  EXPECT_EQ(a.shownWhileValue, b.shownWhileValue) << where;
+  EXPECT_EQ(xa.shownIfVar, xb.shownIfVar) << where;
+  EXPECT_EQ(xa.shownIfValue, xb.shownIfValue) << where;
+  EXPECT_EQ(xa.shownWhileVar, xb.shownWhileVar) << where;
+  EXPECT_EQ(xa.shownWhileValue, xb.shownWhileValue) << where;
   const engine::Drawable &da = a.drawable, &db = b.drawable;
   EXPECT_EQ(da.shape, db.shape) << where;
   EXPECT_EQ(std::memcmp(&da.fill, &db.fill, 4) | std::memcmp(&da.stroke, &db.stroke, 4) |
-                std::memcmp(&da.textColor, &db.textColor, 4),
+                std::memcmp(&xa.textColor, &xb.textColor, 4),
             0)
       << where;
   EXPECT_EQ(da.strokeWidth, db.strokeWidth) << where;
   EXPECT_EQ(da.radius, db.radius) << where;
-  EXPECT_EQ(da.fontSize, db.fontSize) << where;
-  EXPECT_EQ(da.text, db.text) << where;
-  EXPECT_EQ(da.image, db.image) << where;
-  EXPECT_EQ(da.align, db.align) << where;
-  EXPECT_EQ(da.valign, db.valign) << where;
-  EXPECT_EQ(da.wrap, db.wrap) << where;
-  EXPECT_EQ(da.bold, db.bold) << where;
-  ASSERT_EQ(da.points.size(), db.points.size()) << where;
-  for (std::size_t i = 0; i < da.points.size(); ++i)
-    EXPECT_TRUE(da.points[i].x == db.points[i].x && da.points[i].y == db.points[i].y) << where;
+  EXPECT_EQ(xa.fontSize, xb.fontSize) << where;
+  EXPECT_EQ(xa.text, xb.text) << where;
+  EXPECT_EQ(xa.image, xb.image) << where;
+  EXPECT_EQ(xa.align, xb.align) << where;
+  EXPECT_EQ(xa.valign, xb.valign) << where;
+  EXPECT_EQ(xa.wrap, xb.wrap) << where;
+  EXPECT_EQ(xa.bold, xb.bold) << where;
+  ASSERT_EQ(xa.points.size(), xb.points.size()) << where;
+  for (std::size_t i = 0; i < xa.points.size(); ++i)
+    EXPECT_TRUE(xa.points[i].x == xb.points[i].x && xa.points[i].y == xb.points[i].y) << where;
   ASSERT_EQ(!a.animation, !b.animation) << where;
   if (a.animation) {
     const engine::Animation &x = *a.animation, &y = *b.animation;
@@ -342,6 +384,16 @@ TEST(ContentPack, EveryShippedSceneDescriptionReadsBackAsRead) {
     ASSERT_EQ(back->hashed.size() + 1, d->files.size());
     for (std::size_t i = 0; i < back->hashed.size(); ++i) EXPECT_EQ(back->hashed[i].first, d->files[i + 1].first);
     for (const auto& a : back->actions) EXPECT_EQ(a.on.node, FindByIndex(*back, a.on.index));
+    // An object read back holds the out-of-line part only when it has any of it.
+    std::size_t plain = 0, heldEmpty = 0;
+    auto walk = [&](auto& self, const engine::Node& n) -> void {
+      plain += !n.extra.held();
+      heldEmpty += n.extra.held() && *n.extra == engine::NodeExtra{};
+      for (auto& c : n.children) self(self, *c);
+    };
+    walk(walk, *back->root);
+    EXPECT_EQ(heldEmpty, 0u);
+    EXPECT_GT(plain, back->objects / 2);
   }
   EXPECT_EQ(scenes, 3);
 }

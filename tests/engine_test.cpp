@@ -362,7 +362,7 @@ TEST(ContentSource, TheCoreReadsScenesTheirPartsAndTheSoundCatalogueOnlyThroughI
     static const char kWav[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0";
     memory.Put("/in-memory/knock.wav", std::string(kWav, sizeof kWav - 1), version);
     ASSERT_EQ(game.engine->LoadScene("Main"), std::vector<std::string>{});
-    EXPECT_EQ(game.Node("/sign").drawable.text, "hello");
+    EXPECT_EQ(game.Node("/sign").extra->text, "hello");
     // A part changed in the source is read again.
     memory.Put("/in-memory/scenes/parts/sign.yaml", "# changed\n" + sign, ++version);
     ASSERT_EQ(game.engine->LoadScene("Main"), std::vector<std::string>{});

@@ -53,7 +53,7 @@ const std::map<std::string, std::string> kCalledFromCode = {
 
 template <class F>
 void ForEachAction(const engine::Node& n, F&& f) {
-  for (const auto& a : n.tap) f(a);
+  for (const auto& a : n.extra->tap) f(a);
   if (n.animation)
     for (const auto& e : n.animation->events)
       for (const auto& a : e.actions) f(a);
@@ -201,13 +201,13 @@ TEST(Lint, EveryStatePictureAgreesWithItsCounterThroughTheWalkthrough) {
         // Mid-change a picture may lag its counter by the change's length.
         if (s->ScreenCovered()) return;
         s->ForEach([&](engine::Node& n) {
-          if (!n.shownIfVar || !s->IsShown(n)) return;
+          if (!n.extra->shownIfVar || !s->IsShown(n)) return;
           ++pictures;
-          const std::int32_t now = *static_cast<const std::int32_t*>(n.shownIfVar->address);
-          if (now != n.shownIfValue)
+          const std::int32_t now = *static_cast<const std::int32_t*>(n.extra->shownIfVar->address);
+          if (now != n.extra->shownIfValue)
             stale.emplace(n.Path(), "walkthrough.script:" + std::to_string(step.line) + ": " + std::string(n.file) + ":" +
-                                        std::to_string(n.line) + ": " + n.Path() + " draws " + n.shownIfVar->name +
-                                        " == " + std::to_string(n.shownIfValue) + ", yet it is " + std::to_string(now));
+                                        std::to_string(n.line) + ": " + n.Path() + " draws " + n.extra->shownIfVar->name +
+                                        " == " + std::to_string(n.extra->shownIfValue) + ", yet it is " + std::to_string(now));
         });
       });
   ASSERT_EQ(error, "");

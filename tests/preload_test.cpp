@@ -137,10 +137,10 @@ TEST(Preload, RunsThatEndWhileTheOtherScenesAreParsedExitCleanly) {
 std::string Describe(const engine::Node& n) {
   std::ostringstream out;
   out << n.Path() << " " << n.active << " " << n.position.x << "," << n.position.y << " " << n.size.x << "x"
-      << n.size.y << " " << n.rotation << " " << n.alpha << " " << n.drawable.text << " taps " << n.tap.size();
-  for (auto& a : n.tap) out << " " << static_cast<int>(a.kind) << (a.handler ? a.handler->name : "");
+      << n.size.y << " " << n.rotation << " " << n.alpha << " " << n.extra->text << " taps " << n.extra->tap.size();
+  for (auto& a : n.extra->tap) out << " " << static_cast<int>(a.kind) << (a.handler ? a.handler->name : "");
   if (n.animation) out << " anim " << n.animation->length << "/" << n.animation->tracks.size() << "/" << n.animation->events.size();
-  for (auto* h : n.controllers) out << " " << h->Label();
+  for (auto* h : n.extra->controllers) out << " " << h->Label();
   out << "\n";
   for (auto& c : n.children) out << Describe(*c);
   return out.str();
@@ -184,18 +184,18 @@ TEST(Prepared, ASceneBuiltAheadIsNotUsedOnceOneOfItsFilesChanges) {
   s.Set("content", dir.string());
   testing_support::TestGame game("", s);
   ASSERT_TRUE(game.engine->LoadScene("Main").empty());
-  EXPECT_EQ(game.Node("/sign").drawable.text, "one");
+  EXPECT_EQ(game.Node("/sign").extra->text, "one");
   // Each time the scene is built ahead from the files as they stand, then
   // one of them changes (in size too, so that it shows within one tick of
   // the file system's clock).
   engine::ParsedFiles::Instance().WaitIdle();
   write("parts/sign.yaml", sign("!"));
   ASSERT_TRUE(game.engine->LoadScene("Main").empty());
-  EXPECT_EQ(game.Node("/sign").drawable.text, "one!");
+  EXPECT_EQ(game.Node("/sign").extra->text, "one!");
   engine::ParsedFiles::Instance().WaitIdle();
   write("Main.yaml", main("three"));
   ASSERT_TRUE(game.engine->LoadScene("Main").empty());
-  EXPECT_EQ(game.Node("/sign").drawable.text, "three!");
+  EXPECT_EQ(game.Node("/sign").extra->text, "three!");
   engine::ParsedFiles::Instance().StopPreloading();
   fs::remove_all(dir);
 }

@@ -147,15 +147,15 @@ root:
   engine::Node* a1 = one.scene->Find("/a");
   engine::Node* a2 = two.scene->Find("/a");
   ASSERT_NE(a1, a2);
-  ASSERT_EQ(a1->tap.size(), 1u);
-  EXPECT_EQ(a1->tap[0].target, one.scene->hosts[0].get());
-  EXPECT_EQ(a2->tap[0].target, two.scene->hosts[0].get());
+  ASSERT_EQ(a1->extra->tap.size(), 1u);
+  EXPECT_EQ(a1->extra->tap[0].target, one.scene->hosts[0].get());
+  EXPECT_EQ(a2->extra->tap[0].target, two.scene->hosts[0].get());
   EXPECT_EQ(one.scene->hosts[0]->node, a1);
-  EXPECT_EQ(a2->controllers, std::vector<engine::ControllerHost*>{two.scene->hosts[0].get()});
+  EXPECT_EQ(a2->extra->controllers, std::vector<engine::ControllerHost*>{two.scene->hosts[0].get()});
   EXPECT_EQ(one.scene->Find("/b")->parent, one.scene->root.get());
   // The description keeps none of what an instance is given.
-  EXPECT_TRUE(d->root->children[0]->tap.empty());
-  EXPECT_TRUE(d->root->children[0]->controllers.empty());
+  EXPECT_TRUE(d->root->children[0]->extra->tap.empty());
+  EXPECT_TRUE(d->root->children[0]->extra->controllers.empty());
 }
 
 TEST(SceneFiles, ErrorsInAnIncludedFileNameThatFileAndIncludeCyclesAreRefused) {
@@ -288,7 +288,7 @@ root:
   ASSERT_EQ(Load(game), "");
   EXPECT_EQ(game.Pos("/dials/north"), (Vector3{-240, 0, 0}));
   EXPECT_EQ(game.Pos("/dials/south"), (Vector3{300, 0, 0}));
-  EXPECT_EQ(game.Node("/dials/south/label").drawable.text, "dial south");
+  EXPECT_EQ(game.Node("/dials/south/label").extra->text, "dial south");
   Probe::calls.clear();
   game.Tap("/dials/south");
   game.Tap("/dials/north");
@@ -321,14 +321,14 @@ root:
   ASSERT_EQ(Load(game), "");
   ASSERT_EQ(Load(game), "");
   EXPECT_EQ(game.Pos("/dials/north"), (Vector3{-240, 0, 0}));
-  EXPECT_EQ(game.Node("/dials/north/label").drawable.text, "dial north");
+  EXPECT_EQ(game.Node("/dials/north/label").extra->text, "dial north");
   Write("parts/dial_label.yaml", "- { name: label, size: [80, 30], draw: { shape: text, text: \"[${text}]\" } }\n");
   ASSERT_EQ(Load(game), "");
-  EXPECT_EQ(game.Node("/dials/north/label").drawable.text, "[dial north]");
+  EXPECT_EQ(game.Node("/dials/north/label").extra->text, "[dial north]");
   writeMain("12");
   ASSERT_EQ(Load(game), "");
   EXPECT_EQ(game.Pos("/dials/north"), (Vector3{12, 0, 0}));
-  EXPECT_EQ(game.Node("/dials/north/label").drawable.text, "[dial north]");
+  EXPECT_EQ(game.Node("/dials/north/label").extra->text, "[dial north]");
 }
 
 TEST_F(SceneFolder, AWholeScalarParameterKeepsItsValueAsWritten) {

@@ -108,22 +108,24 @@ std::string Everything(const engine::Scene& s) {
   };
   s.ForEach([&](const engine::Node& n) {
     const engine::Drawable& d = n.drawable;
+    const engine::NodeExtra& x = *n.extra;
     out << n.Path() << " " << n.name << " " << (n.parent ? n.parent->Path() : "-") << " " << n.active << " "
         << n.position.x << " " << n.position.y << " " << n.position.z << " " << n.size.x << " " << n.size.y << " "
         << n.pivot.x << " " << n.pivot.y << " " << n.hasSize << " " << n.scaleX << " " << n.scaleY << " " << n.alpha
         << " " << n.rotation << " " << int(d.shape) << " ";
     colour(d.fill);
     colour(d.stroke);
-    out << d.strokeWidth << " " << d.radius << " " << d.points.size() << " " << d.text << "|" << d.fontSize << " ";
-    colour(d.textColor);
-    out << int(d.align) << int(d.valign) << d.wrap << d.bold << " " << d.image << " " << n.mask << n.cover
-        << n.screenCover << n.isControl << n.back << n.menu << " " << (n.shownIfVar ? n.shownIfVar->name : "-") << "="
-        << n.shownIfValue << " " << (n.shownWhileVar ? n.shownWhileVar->name : "-") << "=" << n.shownWhileValue << " "
+    out << d.strokeWidth << " " << d.radius << " " << x.points.size() << " " << x.text << "|" << x.fontSize << " ";
+    colour(x.textColor);
+    out << int(x.align) << int(x.valign) << x.wrap << x.bold << " " << x.image << " " << n.mask << n.cover
+        << n.screenCover << n.isControl << n.back << n.menu << " " << x.label << " "
+        << (x.shownIfVar ? x.shownIfVar->name : "-") << "=" << x.shownIfValue << " "
+        << (x.shownWhileVar ? x.shownWhileVar->name : "-") << "=" << x.shownWhileValue << " "
         << n.world.a << " " << n.world.e << " " << n.worldAlpha << " " << n.placedIn << " " << n.placedAt << " "
         << n.file << ":" << n.line << " children " << n.children.size() << " tap";
-    actions(n.tap);
+    actions(x.tap);
     out << " controllers";
-    for (const engine::ControllerHost* h : n.controllers) out << " " << h->Label() << "#" << h->order;
+    for (const engine::ControllerHost* h : x.controllers) out << " " << h->Label() << "#" << h->order;
     if (const engine::Animation* a = n.animation.get()) {
       out << " anim " << a->length << a->loop << " " << a->time << a->fresh << a->finished << a->generation;
       for (const engine::Track& t : a->tracks) {
@@ -155,14 +157,14 @@ void Scramble(engine::Scene& s) {
     n.scaleY = 3;
     n.alpha = 0.5f;
     n.rotation = 33;
-    n.drawable.text = "played";
+    n.extra.Edit().text = "played";
     n.world.a = 5;
     n.world.e = 99;
     n.worldAlpha = 0.25f;
     n.placedIn = 12345;
     n.placedAt = 77;
-    n.tap.clear();
-    n.controllers.clear();
+    n.extra.Edit().tap.clear();
+    n.extra.Edit().controllers.clear();
     if (n.animation) {
       n.animation->time = 0.3f;
       n.animation->fresh = false;

@@ -48,7 +48,7 @@ TEST(ScreenFingerprint, ChangesWithEverythingDrawn) {
     void (*change)(testing_support::TestGame&);
   };
   const Case cases[] = {
-      {"a text", [](testing_support::TestGame& g) { g.Node("/word").drawable.text = "Open"; }},
+      {"a text", [](testing_support::TestGame& g) { g.Node("/word").extra.Edit().text = "Open"; }},
       {"a colour", [](testing_support::TestGame& g) { g.Node("/wall").drawable.fill.r = 0; }},
       {"a move", [](testing_support::TestGame& g) {
          g.Node("/word").position.x += 5;

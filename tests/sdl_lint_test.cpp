@@ -46,7 +46,7 @@ class TextSizes {
   // {width, height} under a text scale, at the size the text is drawn at
   // then; {-1, -1} when the font cannot draw it.
   std::pair<int, int> Of(const engine::Node& n, float scale = 1) {
-    const engine::Drawable& d = n.drawable;
+    const engine::NodeExtra& d = *n.extra;
     if (scale == 1) return At(n, d.fontSize);
     engine::TextRun run;
     run.size = d.fontSize * scale;
@@ -59,7 +59,7 @@ class TextSizes {
 
   // {width, height} at a font size, canvas units.
   std::pair<int, int> At(const engine::Node& n, float fontSize) {
-    const engine::Drawable& d = n.drawable;
+    const engine::NodeExtra& d = *n.extra;
     const int px = std::max(1, static_cast<int>(std::lround(fontSize)));
     const int wrap = d.wrap ? std::max(1, static_cast<int>(std::lround(n.size.x))) : 0;
     const auto key = std::make_tuple(d.text, px, d.bold, wrap);
@@ -100,9 +100,9 @@ TEST_P(SdlLintAtScale, EveryShippedTextFitsItsBox) {
     game.LoadShipped(scene);
     ASSERT_NE(game.engine->scene(), nullptr) << scene;
     game.engine->scene()->ForEach([&](engine::Node& n) {
-      const engine::Drawable& d = n.drawable;
-      if (d.shape != engine::Shape::Text || d.text.empty()) return;
-      const std::string where = std::string(n.file) + ":" + std::to_string(n.line) + ": " + n.Path() + " \"" + d.text + "\"";
+      const std::string& text = n.extra->text;
+      if (n.drawable.shape != engine::Shape::Text || text.empty()) return;
+      const std::string where = std::string(n.file) + ":" + std::to_string(n.line) + ": " + n.Path() + " \"" + text + "\"";
       ASSERT_TRUE(n.hasSize) << where << ": a text needs a box (size)";
       const auto [w, h] = sizes.Of(n, scale);
       ASSERT_GE(w, 0) << where << ": the installed font cannot draw it";
@@ -145,7 +145,7 @@ engine::Rect Ink(const engine::Scene& s, const engine::Node& n, std::pair<int, i
   const float sy = n.size.y > 0 ? (box.top - box.bottom) / n.size.y : 1;
   const float w = std::min(static_cast<float>(px.first) * sx, box.right - box.left);
   const float h = std::min(static_cast<float>(px.second) * sy, box.top - box.bottom);
-  const engine::Drawable& d = n.drawable;
+  const engine::NodeExtra& d = *n.extra;
   const float left = d.align == engine::HAlign::Left    ? box.left
                      : d.align == engine::HAlign::Right ? box.right - w
                                                         : (box.left + box.right - w) / 2;
@@ -205,7 +205,7 @@ std::vector<Seen> ReadableTexts(const engine::Scene& s, TextSizes& sizes, float 
   std::vector<Seen> texts;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const engine::Node& n = *shown[i].node;
-    if (n.drawable.shape != engine::Shape::Text || n.drawable.text.empty() || n.worldAlpha < 0.5f || isMoving(n)) continue;
+    if (n.drawable.shape != engine::Shape::Text || n.extra->text.empty() || n.worldAlpha < 0.5f || isMoving(n)) continue;
     const auto px = sizes.Of(n, scale);
     if (px.first <= 0) continue;
     const engine::Rect ink = Ink(s, n, px).Intersect(shown[i].clip);
@@ -221,7 +221,7 @@ const std::set<std::pair<std::string, std::string>> kOverlapsOnPurpose = {
 };
 
 std::string Label(const engine::Node& n) {
-  return n.Path() + (n.drawable.shape == engine::Shape::Text ? " \"" + n.drawable.text + "\"" : "");
+  return n.Path() + (n.drawable.shape == engine::Shape::Text ? " \"" + n.extra->text + "\"" : "");
 }
 
 // Every text drawn over another text, or over a control it does not belong
@@ -519,16 +519,17 @@ TEST(SdlLint, TheSaveStateFitsItsBoxSavedOrNot) {
   int checked = 0;
   game.engine->scene()->ForEach([&](engine::Node& n) {
     const std::string saved = "Your progress is saved.";
-    const std::size_t at = n.drawable.text.find(saved);
+    const std::size_t at = n.extra->text.find(saved);
     if (n.drawable.shape != engine::Shape::Text || at == std::string::npos) return;
     engine::Node unsaved;
     unsaved.drawable = n.drawable;
+    unsaved.extra = n.extra;
     unsaved.size = n.size;
-    unsaved.drawable.text.replace(at, saved.size(), "Your progress could not be saved.");
+    unsaved.extra.Edit().text.replace(at, saved.size(), "Your progress could not be saved.");
     for (const engine::Node* t : {static_cast<const engine::Node*>(&n), static_cast<const engine::Node*>(&unsaved)}) {
       const auto [w, h] = sizes.Of(*t);
-      EXPECT_LE(w, n.size.x + 1) << n.Path() << " \"" << t->drawable.text << "\"";
-      EXPECT_LE(h, n.size.y + 1) << n.Path() << " \"" << t->drawable.text << "\"";
+      EXPECT_LE(w, n.size.x + 1) << n.Path() << " \"" << t->extra->text << "\"";
+      EXPECT_LE(h, n.size.y + 1) << n.Path() << " \"" << t->extra->text << "\"";
     }
     ++checked;
   });

@@ -321,7 +321,7 @@ TEST(SdlRender, EveryShippedTextHasItsGlyphs) {
     game.LoadShipped(scene);
     if (!game.engine->scene()) continue;
     game.engine->scene()->ForEach([&](engine::Node& n) {
-      if (n.drawable.shape == engine::Shape::Text && !n.drawable.text.empty()) texts.push_back(n.drawable.text);
+      if (n.drawable.shape == engine::Shape::Text && !n.extra->text.empty()) texts.push_back(n.extra->text);
     });
   }
   ASSERT_FALSE(texts.empty()) << "the shipped scenes hold no text";

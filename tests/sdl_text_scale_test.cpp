@@ -185,7 +185,7 @@ TEST(MenuTextSizeRow, EveryNameFitsTheRowsLabel) {
   const engine::Node& label = game.Node("/menu/panel/card/text_size/label");
   for (float scale : engine::kTextScales) {
     game.engine->SetTextScale(scale);
-    const engine::Drawable& d = label.drawable;
+    const engine::NodeExtra& d = *label.extra;
     SCOPED_TRACE(d.text);
     TTF_Font* font = fonts.Get(static_cast<int>(d.fontSize), d.bold);
     ASSERT_NE(font, nullptr);

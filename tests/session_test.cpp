@@ -161,7 +161,7 @@ TEST(SaveState, TheSavedTextSaysWhatTheLastSaveDid) {
             std::vector<std::string>{});
   engine::Scene& scene = *session.engine()->scene();
   auto texts = [&] {
-    return std::vector<std::string>{scene.Find("/menu")->drawable.text, scene.Find("/quit")->drawable.text};
+    return std::vector<std::string>{scene.Find("/menu")->extra->text, scene.Find("/quit")->extra->text};
   };
   EXPECT_EQ(texts(), (std::vector<std::string>{"Your progress is saved.", "Quit the game? Your progress is saved."}));
   session.store().Set("A", 1);

@@ -59,7 +59,7 @@ TEST(TextScaleAction, EachTapStepsToTheNextSizeAndTheLastWrapsToTheFirst) {
       if (i > 0) game.Tap("/size");
       SCOPED_TRACE("after " + std::to_string(i) + " taps");
       EXPECT_EQ(game.engine->textScale(), c.steps[i].scale);
-      EXPECT_EQ(game.Node("/size/label").drawable.text, std::string("Text size: ") + c.steps[i].says);
+      EXPECT_EQ(game.Node("/size/label").extra->text, std::string("Text size: ") + c.steps[i].says);
       // What a front end draws from the engine's value.
       list.SetTextScale(game.engine->textScale());
       list.Update(game.engine->scene());
@@ -72,12 +72,12 @@ TEST(TextScaleAction, EachTapStepsToTheNextSizeAndTheLastWrapsToTheFirst) {
 TEST(TextScaleAction, TheMarkIsFilledWhereverItStandsBesideTheSaveState) {
   TestGame game;
   game.Load(kScene);
-  EXPECT_EQ(game.Node("/both").drawable.text, "normal/Your progress is saved./normal");
+  EXPECT_EQ(game.Node("/both").extra->text, "normal/Your progress is saved./normal");
   game.Tap("/size");
-  EXPECT_EQ(game.Node("/both").drawable.text, "large/Your progress is saved./large");
+  EXPECT_EQ(game.Node("/both").extra->text, "large/Your progress is saved./large");
   // A new scene starts from the engine's value, not the setting.
   game.Load(kScene);
-  EXPECT_EQ(game.Node("/size/label").drawable.text, "Text size: large");
+  EXPECT_EQ(game.Node("/size/label").extra->text, "Text size: large");
 }
 
 TEST(TextScaleAction, AnythingButNextIsALoadErrorWithItsLine) {
@@ -105,10 +105,10 @@ TEST(TextScaleAction, TheMenuRowStepsTheSizeAndSaysWhich) {
   game.Tap("/menu/icon");
   game.Frames(20);
   const std::string row = "/menu/panel/card/text_size";
-  EXPECT_EQ(game.Node(row + "/label").drawable.text, "Text size: normal");
+  EXPECT_EQ(game.Node(row + "/label").extra->text, "Text size: normal");
   for (const char* says : {"large", "largest", "normal"}) {
     game.Tap(row);
-    EXPECT_EQ(game.Node(row + "/label").drawable.text, std::string("Text size: ") + says);
+    EXPECT_EQ(game.Node(row + "/label").extra->text, std::string("Text size: ") + says);
   }
   EXPECT_TRUE(game.Active("/menu/panel")) << "the menu stays open";
 }

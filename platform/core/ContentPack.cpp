@@ -26,7 +26,9 @@ namespace {
 // that runs it; another order reads as another version). After the header:
 // the files sorted by hash, the include lists, the values, the scene
 // descriptions sorted by their scene file's hash, the texts, the
-// descriptions' bytes.
+// descriptions' bytes. The header's checksum covers all but the values and
+// the descriptions' bytes; a file's values and a description have each
+// their own, checked when they are read: a start reads a small part of it.
 constexpr char kMagic[8] = {'E', 'S', 'C', 'P', 'A', 'C', 'K', '\x1a'};
 
 struct Header {
@@ -34,12 +36,13 @@ struct Header {
   std::uint32_t version;
   std::uint32_t files, includes, records, scenes, unused;
   std::uint64_t texts, sceneBytes;
-  std::uint64_t bodyHash;  // of every byte after the header
+  std::uint64_t tablesHash;  // of the entries, the include lists and the texts
 };
 
 struct SceneEntry {
   std::uint64_t hash, size;  // of the scene file's text
   std::uint64_t at, length;  // in the descriptions' bytes
+  std::uint64_t bytesHash;
 };
 
 struct FileEntry {
@@ -47,6 +50,7 @@ struct FileEntry {
   std::uint32_t path, pathLength;      // in the texts
   std::uint32_t first, count;          // its values; the last is the root
   std::uint32_t include, includeCount; // its include list
+  std::uint64_t valuesHash;
 };
 
 struct TextRef {
@@ -64,7 +68,7 @@ struct Record {
   std::uint32_t a, b;
 };
 
-static_assert(sizeof(Header) == 56 && sizeof(SceneEntry) == 32 && sizeof(FileEntry) == 40 && sizeof(TextRef) == 8 && sizeof(Record) == 16);
+static_assert(sizeof(Header) == 56 && sizeof(SceneEntry) == 40 && sizeof(FileEntry) == 48 && sizeof(TextRef) == 8 && sizeof(Record) == 16);
 
 template <class T>
 T At(std::string_view bytes, std::size_t offset) {
@@ -74,6 +78,36 @@ T At(std::string_view bytes, std::size_t offset) {
 }
 
 std::uint64_t Hash(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
+
+constexpr const char* kDamaged = "damaged (its checksum does not match)";
+
+// Where each part is, from the header's counts; none when they do not add
+// up to the pack's size (`need`, when asked for, is what they add up to).
+struct Parts {
+  std::size_t files, includes, records, scenes, texts, sceneBytes;
+  static std::optional<Parts> Of(std::string_view bytes, const Header& h, std::uint64_t* need = nullptr) {
+    // Sizes in 64 bits: no count in the header can wrap them.
+    const std::uint64_t size = sizeof(Header) + std::uint64_t{h.files} * sizeof(FileEntry) +
+                               std::uint64_t{h.includes} * sizeof(TextRef) +
+                               std::uint64_t{h.records} * sizeof(Record) +
+                               std::uint64_t{h.scenes} * sizeof(SceneEntry) + h.texts + h.sceneBytes;
+    if (need) *need = size;
+    if (h.texts > bytes.size() || h.sceneBytes > bytes.size() || size != bytes.size()) return std::nullopt;
+    Parts p{};
+    p.files = sizeof(Header);
+    p.includes = p.files + std::size_t{h.files} * sizeof(FileEntry);
+    p.records = p.includes + std::size_t{h.includes} * sizeof(TextRef);
+    p.scenes = p.records + std::size_t{h.records} * sizeof(Record);
+    p.texts = p.scenes + std::size_t{h.scenes} * sizeof(SceneEntry);
+    p.sceneBytes = p.texts + h.texts;
+    return p;
+  }
+  // What the header's checksum covers: all but the values and the descriptions' bytes.
+  std::uint64_t TablesHash(std::string_view bytes) const {
+    const std::string_view before = bytes.substr(files, records - files), after = bytes.substr(scenes, sceneBytes - scenes);
+    return XXH3_64bits_withSeed(after.data(), after.size(), Hash(before));
+  }
+};
 
 class Writer {
  public:
@@ -148,6 +182,7 @@ std::string WriteContentPack(const std::vector<PackedFile>& files, const std::ve
       for (const std::string& inc : *f.tree->includes)
         includes.push_back({w.Text(inc), static_cast<std::uint32_t>(inc.size())});
     e.includeCount = static_cast<std::uint32_t>(includes.size() - e.include);
+    e.valuesHash = Hash({reinterpret_cast<const char*>(w.records.data() + e.first), std::size_t{e.count} * sizeof(Record)});
     entries.push_back(e);
   }
   std::stable_sort(entries.begin(), entries.end(),
@@ -159,7 +194,7 @@ std::string WriteContentPack(const std::vector<PackedFile>& files, const std::ve
     if (std::any_of(sceneEntries.begin(), sceneEntries.end(),
                     [&](const SceneEntry& e) { return e.hash == s.file.hash && e.size == s.file.size; }))
       continue;
-    sceneEntries.push_back({s.file.hash, s.file.size, sceneBytes.size(), s.bytes.size()});
+    sceneEntries.push_back({s.file.hash, s.file.size, sceneBytes.size(), s.bytes.size(), Hash(s.bytes)});
     sceneBytes += s.bytes;
   }
   std::stable_sort(sceneEntries.begin(), sceneEntries.end(),
@@ -181,9 +216,36 @@ std::string WriteContentPack(const std::vector<PackedFile>& files, const std::ve
   h.texts = w.texts.size();
   h.scenes = static_cast<std::uint32_t>(sceneEntries.size());
   h.sceneBytes = sceneBytes.size();
-  h.bodyHash = Hash(body);
   std::string out(reinterpret_cast<const char*>(&h), sizeof h);
-  return out + body;
+  out += body;
+  h.tablesHash = Parts::Of(out, h)->TablesHash(out);
+  std::memcpy(out.data(), &h, sizeof h);
+  return out;
+}
+
+std::string SealContentPack(std::string bytes) {
+  if (bytes.size() < sizeof(Header)) return bytes;
+  auto h = At<Header>(bytes, 0);
+  const std::optional<Parts> p = Parts::Of(bytes, h);
+  if (!p) return bytes;
+  for (std::uint32_t i = 0; i < h.files; ++i) {
+    const std::size_t at = p->files + std::size_t{i} * sizeof(FileEntry);
+    auto e = At<FileEntry>(bytes, at);
+    if (std::uint64_t{e.first} + e.count > h.records) continue;
+    e.valuesHash = Hash(std::string_view(bytes).substr(p->records + std::size_t{e.first} * sizeof(Record),
+                                                       std::size_t{e.count} * sizeof(Record)));
+    std::memcpy(bytes.data() + at, &e, sizeof e);
+  }
+  for (std::uint32_t i = 0; i < h.scenes; ++i) {
+    const std::size_t at = p->scenes + std::size_t{i} * sizeof(SceneEntry);
+    auto e = At<SceneEntry>(bytes, at);
+    if (e.at > h.sceneBytes || e.length > h.sceneBytes - e.at) continue;
+    e.bytesHash = Hash(std::string_view(bytes).substr(p->sceneBytes + e.at, e.length));
+    std::memcpy(bytes.data() + at, &e, sizeof e);
+  }
+  h.tablesHash = p->TablesHash(bytes);
+  std::memcpy(bytes.data(), &h, sizeof h);
+  return bytes;
 }
 
 std::shared_ptr<const ContentPack> ContentPack::Open(std::string_view bytes, std::shared_ptr<const void> owner,
@@ -198,18 +260,15 @@ std::shared_ptr<const ContentPack> ContentPack::Open(std::string_view bytes, std
           std::to_string(kContentPackVersion);
     return nullptr;
   }
-  // Sizes in 64 bits: no count in the header can wrap them.
-  const std::uint64_t need = sizeof(Header) + std::uint64_t{h.files} * sizeof(FileEntry) +
-                             std::uint64_t{h.includes} * sizeof(TextRef) +
-                             std::uint64_t{h.records} * sizeof(Record) +
-                             std::uint64_t{h.scenes} * sizeof(SceneEntry) + h.texts + h.sceneBytes;
-  if (h.texts > bytes.size() || h.sceneBytes > bytes.size() || need != bytes.size()) {
+  std::uint64_t need = 0;
+  const std::optional<Parts> parts = Parts::Of(bytes, h, &need);
+  if (!parts) {
     why = "truncated or overlong (" + std::to_string(bytes.size()) + " bytes, the header says " +
           std::to_string(need) + ")";
     return nullptr;
   }
-  if (Hash(bytes.substr(sizeof(Header))) != h.bodyHash) {
-    why = "damaged (its checksum does not match)";
+  if (parts->TablesHash(bytes) != h.tablesHash) {
+    why = kDamaged;
     return nullptr;
   }
   std::shared_ptr<ContentPack> p(new ContentPack);
@@ -218,14 +277,14 @@ std::shared_ptr<const ContentPack> ContentPack::Open(std::string_view bytes, std
   p->files_ = h.files;
   p->includes_ = h.includes;
   p->records_ = h.records;
-  p->filesAt_ = sizeof(Header);
-  p->includesAt_ = p->filesAt_ + std::size_t{h.files} * sizeof(FileEntry);
-  p->recordsAt_ = p->includesAt_ + std::size_t{h.includes} * sizeof(TextRef);
+  p->filesAt_ = parts->files;
+  p->includesAt_ = parts->includes;
+  p->recordsAt_ = parts->records;
   p->scenes_ = h.scenes;
-  p->scenesAt_ = p->recordsAt_ + std::size_t{h.records} * sizeof(Record);
-  p->textsAt_ = p->scenesAt_ + std::size_t{h.scenes} * sizeof(SceneEntry);
+  p->scenesAt_ = parts->scenes;
+  p->textsAt_ = parts->texts;
   p->texts_ = h.texts;
-  p->sceneBytesAt_ = p->textsAt_ + h.texts;
+  p->sceneBytesAt_ = parts->sceneBytes;
   auto inTexts = [&](std::uint64_t at, std::uint64_t n) { return at + n <= h.texts; };
   std::uint64_t last = 0;
   for (std::uint32_t i = 0; i < h.files; ++i) {
@@ -265,10 +324,15 @@ std::vector<std::string> ContentPack::Paths() const {
   return out;
 }
 
-std::string_view ContentPack::SceneAt(std::uint32_t index) const {
-  if (index >= scenes_) return {};
+std::optional<std::string_view> ContentPack::SceneAt(std::uint32_t index, std::string& why) const {
+  if (index >= scenes_) return std::nullopt;
   const auto e = At<SceneEntry>(bytes_, scenesAt_ + std::size_t{index} * sizeof(SceneEntry));
-  return bytes_.substr(sceneBytesAt_ + e.at, e.length);  // bounds checked by Open
+  const std::string_view bytes = bytes_.substr(sceneBytesAt_ + e.at, e.length);  // bounds checked by Open
+  if (Hash(bytes) != e.bytesHash) {
+    why = kDamaged;
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 namespace {
@@ -291,10 +355,10 @@ std::optional<std::uint32_t> FindSorted(std::string_view bytes, std::size_t at, 
 
 }  // namespace
 
-std::optional<std::string_view> ContentPack::Scene(const FileHash& file) const {
+std::optional<std::string_view> ContentPack::Scene(const FileHash& file, std::string& why) const {
   const auto index = FindSorted<SceneEntry>(bytes_, scenesAt_, scenes_, file);
   if (!index) return std::nullopt;
-  return SceneAt(*index);
+  return SceneAt(*index, why);
 }
 
 std::optional<std::uint32_t> ContentPack::IndexOf(const FileHash& file) const {
@@ -318,6 +382,11 @@ std::optional<ParsedTree> ContentPack::Read(std::uint32_t index, const std::stri
           " " + what;
     return std::nullopt;
   };
+  const std::size_t records = recordsAt_ + std::size_t{e.first} * sizeof(Record);
+  if (Hash(bytes_.substr(records, std::size_t{e.count} * sizeof(Record))) != e.valuesHash) {
+    why = kDamaged;
+    return std::nullopt;
+  }
 
   // Every index is checked, and elements must come before what holds them:
   // no value can reach outside the file or hold itself. Depth and the
@@ -327,7 +396,6 @@ std::optional<ParsedTree> ContentPack::Read(std::uint32_t index, const std::stri
   std::vector<std::uint32_t> depth(e.count, 0);
   std::vector<std::uint64_t> expanded(e.count, 1);
   std::uint64_t walked = 0;
-  const std::size_t records = recordsAt_ + std::size_t{e.first} * sizeof(Record);
   for (std::uint32_t i = 0; i < e.count; ++i) {
     const auto r = At<Record>(bytes_, records + std::size_t{i} * sizeof(Record));
     Value& v = values[i];
@@ -500,9 +568,12 @@ std::shared_ptr<const SceneDescription> PackedDescription(const std::shared_ptr<
   // Only the file's own tree: a scene read from a text in memory is not the file.
   std::optional<ParsedTree> top = ParsedFiles::Instance().Cached(file);
   if (!top || top->root != tree || !top->source) return nullptr;
-  std::optional<std::string_view> bytes = pack->Scene(*top->source);
-  if (!bytes) return nullptr;
   std::string why;
+  std::optional<std::string_view> bytes = pack->Scene(*top->source, why);
+  if (!bytes) {
+    if (!why.empty()) Drop(pack, why);
+    return nullptr;
+  }
   std::shared_ptr<const SceneDescription> d = DecodeScene(*bytes, file, tree, why, cancel, true, pack);
   if (!why.empty()) Drop(pack, why);
   return d;

@@ -23,7 +23,7 @@ namespace engine {
 class MappedFile;
 
 // Changes whenever the pack's layout or what a tree holds changes.
-inline constexpr std::uint32_t kContentPackVersion = 2;
+inline constexpr std::uint32_t kContentPackVersion = 3;
 
 // One file to pack: its path in the content folder, its text and its tree
 // as parsed from that text.
@@ -39,6 +39,9 @@ struct PackedSceneEntry {
 };
 // The pack's bytes.
 std::string WriteContentPack(const std::vector<PackedFile>& files, const std::vector<PackedSceneEntry>& scenes = {});
+// The bytes with every checksum worked out again over what they hold: a
+// pack whose only faults are those the reader's own checks must catch.
+std::string SealContentPack(std::string bytes);
 // The hash the pack knows a file's text by.
 FileHash HashText(std::string_view text);
 
@@ -48,17 +51,18 @@ class ContentPack {
   static std::shared_ptr<const ContentPack> Open(std::string_view bytes, std::shared_ptr<const void> owner,
                                                  std::string& why);
   // The tree of a file with this text, each value naming `file`. None when
-  // the pack holds no such file, or when its entry is malformed (`why` then says how).
+  // the pack holds no such file, or when its entry is malformed or damaged (`why` then says how).
   std::optional<ParsedTree> Find(std::string_view text, const std::string* file, std::string& why) const;
   // Whether it holds the tree of a file with this text.
   bool Holds(const FileHash& file) const;
   // The tree of the pack's `index`th file, checked as Find checks it.
   std::optional<ParsedTree> Read(std::uint32_t index, const std::string* file, std::string& why) const;
   std::size_t files() const { return files_; }
-  // The packed description of a scene file with this text, unread.
-  std::optional<std::string_view> Scene(const FileHash& file) const;
-  // The `index`th packed description.
-  std::string_view SceneAt(std::uint32_t index) const;
+  // The packed description of a scene file with this text, unread; none
+  // when there is none, or when its bytes are damaged (`why` then says so).
+  std::optional<std::string_view> Scene(const FileHash& file, std::string& why) const;
+  // The `index`th packed description, checked as Scene checks it.
+  std::optional<std::string_view> SceneAt(std::uint32_t index, std::string& why) const;
   std::size_t scenes() const { return scenes_; }
   // The packed files' paths, in the pack's order.
   std::vector<std::string> Paths() const;

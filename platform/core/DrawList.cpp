@@ -13,9 +13,9 @@ bool Draws(const Node& n) {
     case Shape::Rect:
     case Shape::Ellipse: return n.size.x > 0 && n.size.y > 0;
     case Shape::Polygon:
-    case Shape::Line: return !d.points.empty();
-    case Shape::Text: return !d.text.empty();
-    case Shape::Image: return !d.image.empty() && n.size.x > 0 && n.size.y > 0;
+    case Shape::Line: return !n.extra->points.empty();
+    case Shape::Text: return !n.extra->text.empty();
+    case Shape::Image: return !n.extra->image.empty() && n.size.x > 0 && n.size.y > 0;
     default: return false;
   }
 }
@@ -97,23 +97,24 @@ void DrawList::AddMarks(const Scene& scene) {
 
 void DrawList::Add(const Node& n, int clip) {
   const Drawable& d = n.drawable;
+  const NodeExtra& x = *n.extra;
   const DrawItem::Kind kind = KindOf(d.shape);
   std::uint32_t first = 0, count = 0, index = 0;
   switch (kind) {
     case DrawItem::Kind::Polygon:
     case DrawItem::Kind::Line:
       first = static_cast<std::uint32_t>(points_.size());
-      count = static_cast<std::uint32_t>(d.points.size());
-      points_.insert(points_.end(), d.points.begin(), d.points.end());
+      count = static_cast<std::uint32_t>(x.points.size());
+      points_.insert(points_.end(), x.points.begin(), x.points.end());
       break;
     case DrawItem::Kind::Text:
       index = static_cast<std::uint32_t>(texts_.size());
-      texts_.push_back({d.text, d.fontSize * textScale_, d.textColor, d.align, d.valign, d.wrap && n.size.x > 0 ? n.size.x : 0,
-                        d.bold, d.fontSize});
+      texts_.push_back({x.text, x.fontSize * textScale_, x.textColor, x.align, x.valign, x.wrap && n.size.x > 0 ? n.size.x : 0,
+                        x.bold, x.fontSize});
       break;
     case DrawItem::Kind::Image:
       index = static_cast<std::uint32_t>(images_.size());
-      images_.push_back(d.image);
+      images_.push_back(x.image);
       break;
     default: break;
   }

@@ -150,7 +150,7 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
   markedTexts_.clear();
   saveShown_ = -1;
   for (Node* n : scene_->texts)
-    if (Marked(n->drawable.text)) markedTexts_.emplace_back(n, n->drawable.text);
+    if (Marked(n->extra->text)) markedTexts_.emplace_back(n, n->extra->text);
   ShowSaveState();
   observer_.OnSceneStart(scene_->name);
   // Animations of what is shown start from their beginning.
@@ -161,8 +161,9 @@ std::vector<std::string> Engine::Start(std::unique_ptr<Scene> scene, std::vector
   }
   // After the restore, so a picture shows what the stored counters say.
   for (Node* n : scene_->shownBy) {
-    if (n->shownIfVar) SetActive(*n, *static_cast<const std::int32_t*>(n->shownIfVar->address) == n->shownIfValue);
-    if (n->shownWhileVar) scene_->followers.push_back(n);
+    const NodeExtra& x = *n->extra;
+    if (x.shownIfVar) SetActive(*n, *static_cast<const std::int32_t*>(x.shownIfVar->address) == x.shownIfValue);
+    if (x.shownWhileVar) scene_->followers.push_back(n);
   }
   Follow();
   if (!preloaded_ && settings_.GetBool("preload", true)) {
@@ -189,7 +190,7 @@ void Engine::Restart(Node& n) {
 
 void Engine::Follow() {
   for (Node* n : scene_->followers)
-    if (const bool shown = *static_cast<const std::int32_t*>(n->shownWhileVar->address) == n->shownWhileValue;
+    if (const bool shown = *static_cast<const std::int32_t*>(n->extra->shownWhileVar->address) == n->extra->shownWhileValue;
         shown != n->active)
       SetActive(*n, shown);
 }
@@ -257,7 +258,7 @@ void Engine::FillMarks() {
     Fill(text, kSavedMark, saved);
     Fill(text, kTextScaleMark, size);
     node->Touch();
-    node->drawable.text = std::move(text);
+    node->extra.Edit().text = std::move(text);
   }
   scene_->Changed();
 }
@@ -268,7 +269,7 @@ void Engine::DeliverTap(Vec2 screen) {
   if (!scene_) return;
   Node* hit = scene_->HitTest(ScreenToCanvas(screen));
   if (hit && hit->isControl && hit->reveal) Reveal();
-  if (hit && hit->isControl) RunActions(hit->tap);
+  if (hit && hit->isControl) RunActions(hit->extra->tap);
 }
 
 void Engine::Reveal() {

@@ -28,16 +28,17 @@ std::string LabelOf(const Scene& s, const Node& control) {
   auto walk = [&](const Node& n, auto& self) -> void {
     if (!n.active) return;
     // Only what shows: a strip behind a window shows one of its texts.
-    if (n.drawable.shape == Shape::Text && !n.drawable.text.empty() && n.worldAlpha > 0 &&
+    if (n.drawable.shape == Shape::Text && !n.extra->text.empty() && n.worldAlpha > 0 &&
         s.ClipRect(n).Contains(s.WorldRect(n).Center()))
-      text += (text.empty() ? "" : " ") + n.drawable.text;
+      text += (text.empty() ? "" : " ") + n.extra->text;
     for (const auto& c : n.children) self(*c, self);
   };
   if (s.IsShown(control)) walk(control, walk);
   // A text that wraps reads as one line.
   std::replace(text.begin(), text.end(), '\n', ' ');
-  if (control.label.empty()) return text;
-  return text.empty() ? control.label : control.label + ": " + text;
+  const std::string& label = control.extra->label;
+  if (label.empty()) return text;
+  return text.empty() ? label : label + ": " + text;
 }
 
 std::optional<Vec2> TapPoint(const Scene& s, const Node& control) {

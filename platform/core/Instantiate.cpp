@@ -119,10 +119,10 @@ class Instance {
     }
     p.touched.clear();
     Use(p);
-    for (auto& s : d_.controllers) made_[s.on.index]->controllers.clear();
+    for (auto& s : d_.controllers) made_[s.on.index]->extra.Edit().controllers.clear();
     for (auto& a : d_.actions) {
       Node& owner = *made_[a.on.index];
-      (a.event < 0 ? owner.tap : owner.animation->events[a.event].actions).clear();
+      (a.event < 0 ? owner.extra.Edit().tap : owner.animation->events[a.event].actions).clear();
     }
     // Targets are bound again below, as for a copy.
     return true;
@@ -176,7 +176,7 @@ void Instance::MakeControllers() {
     Binder::Bind(*host->controller, host.get());
     BindFields(s, *host);
     if (s.clips) BindClips(s, *host);
-    node->controllers.push_back(host.get());
+    node->extra.Edit().controllers.push_back(host.get());
     if (info->onFrame) scene_->framed.push_back(host.get());
     scene_->hosts.push_back(std::move(host));
   }
@@ -239,7 +239,7 @@ void Instance::BindClips(const ControllerSpec& s, ControllerHost& host) {
 
 void Instance::ResolveActions(const ActionsSpec& p) {
   Node* owner = made_[p.on.index];
-  std::vector<Action>& dest = p.event < 0 ? owner->tap : owner->animation->events[p.event].actions;
+  std::vector<Action>& dest = p.event < 0 ? owner->extra.Edit().tap : owner->animation->events[p.event].actions;
   for (auto& s : p.refs) {
     Action a;
     a.kind = s.kind;
@@ -291,7 +291,7 @@ bool Instance::ResolveCall(const ActionSpec& s, Action& a) {
 // The nearest controller with a clip list, on the acting object or above it.
 bool Instance::ResolvePlay(const ActionSpec& s, const Node* owner, Action& a) {
   for (const Node* n = owner; n; n = n->parent)
-    for (ControllerHost* h : n->controllers) {
+    for (ControllerHost* h : n->extra->controllers) {
       auto it = clipLists_.find(h);
       if (it == clipLists_.end()) continue;
       if (static_cast<std::size_t>(s.clip) >= it->second.second) {

@@ -20,6 +20,7 @@ struct Node;
 struct Vec2 {
   float x = 0;
   float y = 0;
+  bool operator==(const Vec2&) const = default;
 };
 
 // A plane map in canvas units, y up: x' = a x + c y + e, y' = b x + d y + f.
@@ -35,6 +36,7 @@ struct Affine {
 
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Color&) const = default;
 };
 
 // A byte each: every object holds them, and a scene has thousands.
@@ -42,23 +44,14 @@ enum class Shape : std::uint8_t { None, Rect, Ellipse, Polygon, Line, Text, Imag
 enum class HAlign : std::uint8_t { Left, Center, Right };
 enum class VAlign : std::uint8_t { Top, Middle, Bottom };
 
-// What an object draws inside its own rectangle (size, pivot); polygon and
-// line points are relative to the object's pivot point, in canvas units.
+// What an object draws inside its own rectangle (size, pivot): the shape
+// and its colours. A text, points and an image are in NodeExtra.
 struct Drawable {
   Shape shape = Shape::None;
   Color fill{0, 0, 0, 0};
   Color stroke{0, 0, 0, 0};
   float strokeWidth = 0;
   float radius = 0;  // rounded corners of a rectangle
-  float fontSize = 32;
-  std::vector<Vec2> points;
-  std::string text;
-  Color textColor{0, 0, 0, 255};
-  HAlign align = HAlign::Center;
-  VAlign valign = VAlign::Middle;
-  bool wrap = false;
-  bool bold = false;
-  std::string image;  // path relative to the content folder
 };
 
 struct ControllerHost;
@@ -72,6 +65,7 @@ struct Action {
   Node* node = nullptr;  // Show, Hide
   SoundSet* sounds = nullptr;  // Play: the clip list of the nearest controller that has one
   int clip = 0;
+  bool operator==(const Action&) const = default;
 };
 
 enum class Ease { Linear, In, Out, InOut, Step };
@@ -116,33 +110,22 @@ struct ControllerHost {
   std::string Label() const;  // "Class@/path"
 };
 
-// What an object is apart from its children and animation: plain values,
-// copied from a scene's description into each instance of it. Play changes
-// only the few that SetBackPlayed names, and only after Node::Touch; a
-// reused instance sets back just those of the objects touched, so a new way
-// for play to change a field belongs there too.
-struct NodeData {
-  std::string name;
-  Node* parent = nullptr;
+// What only some objects have, kept out of the object itself: a scene has
+// thousands, and most draw a plain shape and take no taps.
+struct NodeExtra {
+  // Drawn: a text in its style, the points of a polygon or line (relative
+  // to the object's pivot point, in canvas units), an image.
+  std::string text;
+  float fontSize = 32;
+  Color textColor{0, 0, 0, 255};
+  HAlign align = HAlign::Center;
+  VAlign valign = VAlign::Middle;
+  bool wrap = false;
+  bool bold = false;
+  std::vector<Vec2> points;
+  std::string image;  // path relative to the content folder
 
-  bool active = true;
-  bool hasSize = false;  // a UI element: has a rectangle of its own
-  Vector3 position;  // local, of the pivot point, relative to the parent's pivot point
-  Vec2 size;
-  Vec2 pivot{0.5f, 0.5f};
-  float scaleX = 1, scaleY = 1;
-  float alpha = 1;
-  float rotation = 0;  // degrees, counter-clockwise
-
-  Drawable drawable;
   std::vector<Action> tap;
-  bool mask = false;   // clips the children to this object's rectangle
-  bool cover = false;  // takes taps, calls nothing
-  bool screenCover = false;  // a cover that takes every tap on the screen while shown
-  bool isControl = false;
-  bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
-  bool menu = false;  // what Escape presses when no back control is within reach
-  bool reveal = false;  // a tap outlines every reachable control for a while (the H key's)
   std::string label;    // the control's name where it shows no text of its own
   std::vector<ControllerHost*> controllers;
   // `shown_if`: at scene start, after the creation handlers, the own flag
@@ -152,6 +135,71 @@ struct NodeData {
   // every frame.
   const VarInfo* shownWhileVar = nullptr;
   std::int32_t shownIfValue = 0, shownWhileValue = 0;
+
+  bool operator==(const NodeExtra&) const = default;
+};
+
+// A value held out of line: absent until first written, read as the
+// defaults while absent, copied as the value itself.
+template <class T>
+class OutOfLine {
+ public:
+  OutOfLine() = default;
+  OutOfLine(const OutOfLine& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  OutOfLine& operator=(const OutOfLine& o) {
+    if (!o.p_) p_.reset();
+    else if (p_) *p_ = *o.p_;
+    else p_ = std::make_unique<T>(*o.p_);
+    return *this;
+  }
+  OutOfLine(OutOfLine&&) noexcept = default;
+  OutOfLine& operator=(OutOfLine&&) noexcept = default;
+
+  const T& operator*() const { return p_ ? *p_ : Defaults(); }
+  const T* operator->() const { return &**this; }
+  // Made on the first write.
+  T& Edit() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  bool held() const { return p_ != nullptr; }
+
+ private:
+  static const T& Defaults() {
+    static const T defaults{};
+    return defaults;
+  }
+  std::unique_ptr<T> p_;
+};
+
+// What an object is apart from its children and animation: plain values,
+// copied from a scene's description into each instance of it. Play changes
+// only the few that SetBackPlayed names, and only after Node::Touch; a
+// reused instance sets back just those of the objects touched, so a new way
+// for play to change a field belongs there too.
+struct NodeData {
+  std::string name;
+  Node* parent = nullptr;
+
+  Vector3 position;  // local, of the pivot point, relative to the parent's pivot point
+  Vec2 size;
+  Vec2 pivot{0.5f, 0.5f};
+  float scaleX = 1, scaleY = 1;
+  float alpha = 1;
+  float rotation = 0;  // degrees, counter-clockwise
+
+  Drawable drawable;
+  bool active = true;
+  bool hasSize = false;  // a UI element: has a rectangle of its own
+  bool mask = false;   // clips the children to this object's rectangle
+  bool cover = false;  // takes taps, calls nothing
+  bool screenCover = false;  // a cover that takes every tap on the screen while shown
+  bool isControl = false;
+  bool back = false;  // closes what it belongs to (the desktop Escape key presses it)
+  bool menu = false;  // what Escape presses when no back control is within reach
+  bool reveal = false;  // a tap outlines every reachable control for a while (the H key's)
+  // Written through `extra.Edit()`, which makes it for this object alone.
+  OutOfLine<NodeExtra> extra;
 
   // Placement, worked out once per frame by Scene::Refresh for the objects
   // shown; read it through the scene, which keeps it current.
@@ -174,7 +222,7 @@ struct NodeData {
     scaleY = made.scaleY;
     alpha = made.alpha;
     rotation = made.rotation;
-    if (drawable.text != made.drawable.text) drawable.text = made.drawable.text;
+    if (extra->text != made.extra->text) extra.Edit().text = made.extra->text;
     world = made.world;
     worldAlpha = made.worldAlpha;
     placedIn = made.placedIn;
@@ -225,8 +273,9 @@ struct Node : NodeData {
 inline void Played::Note(Node& n) {
   n.played = this;
   made.push_back(&n);
-  if (!n.drawable.text.empty()) texts.push_back(&n);
-  if (n.shownIfVar || n.shownWhileVar) shownBy.push_back(&n);
+  if (!n.extra.held()) return;
+  if (!n.extra->text.empty()) texts.push_back(&n);
+  if (n.extra->shownIfVar || n.extra->shownWhileVar) shownBy.push_back(&n);
 }
 
 }  // namespace engine

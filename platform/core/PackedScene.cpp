@@ -108,8 +108,9 @@ struct Encoder {
     order.push_back(&n);
     out.Put(File(n.file));
     out.Put(static_cast<std::int32_t>(n.line));
+    const NodeExtra& x = *n.extra;
     out.Str(n.name);
-    out.Str(n.label);
+    out.Str(x.label);
     const bool flags[] = {n.active, n.hasSize, n.mask,  n.cover,  n.screenCover,
                           n.isControl, n.back, n.menu, n.reveal};
     std::uint16_t bits = 0;
@@ -118,19 +119,19 @@ struct Encoder {
     for (float f : {n.position.x, n.position.y, n.position.z, n.size.x, n.size.y, n.pivot.x, n.pivot.y, n.scaleX,
                     n.scaleY, n.alpha, n.rotation})
       out.Put(f);
-    Test(n.shownIfVar, n.shownIfValue);
-    Test(n.shownWhileVar, n.shownWhileValue);
+    Test(x.shownIfVar, x.shownIfValue);
+    Test(x.shownWhileVar, x.shownWhileValue);
     const Drawable& d = n.drawable;
     out.Put(static_cast<std::uint8_t>(d.shape));
-    for (Color c : {d.fill, d.stroke, d.textColor}) out.Put(c);
-    for (float f : {d.strokeWidth, d.radius, d.fontSize}) out.Put(f);
-    for (std::uint8_t b : {static_cast<std::uint8_t>(d.align), static_cast<std::uint8_t>(d.valign),
-                           static_cast<std::uint8_t>(d.wrap), static_cast<std::uint8_t>(d.bold)})
+    for (Color c : {d.fill, d.stroke, x.textColor}) out.Put(c);
+    for (float f : {d.strokeWidth, d.radius, x.fontSize}) out.Put(f);
+    for (std::uint8_t b : {static_cast<std::uint8_t>(x.align), static_cast<std::uint8_t>(x.valign),
+                           static_cast<std::uint8_t>(x.wrap), static_cast<std::uint8_t>(x.bold)})
       out.Put(b);
-    out.Str(d.text);
-    out.Str(d.image);
-    out.Put(static_cast<std::uint32_t>(d.points.size()));
-    for (Vec2 p : d.points) out.Put(p);
+    out.Str(x.text);
+    out.Str(x.image);
+    out.Put(static_cast<std::uint32_t>(x.points.size()));
+    for (Vec2 p : x.points) out.Put(p);
     out.Put(static_cast<std::uint8_t>(n.animation != nullptr));
     if (const Animation* a = n.animation.get()) {
       out.Put(a->length);
@@ -326,8 +327,9 @@ class Decoder {
     n.parent = parent;
     n.file = FileAt();
     n.line = in_.Get<std::int32_t>();
+    NodeExtra x;  // kept only by an object that has any of it
     n.name = in_.Str();
-    n.label = in_.Str();
+    x.label = in_.Str();
     const auto bits = in_.Get<std::uint16_t>();
     bool* flags[] = {&n.active, &n.hasSize, &n.mask, &n.cover, &n.screenCover,
                      &n.isControl, &n.back, &n.menu, &n.reveal};
@@ -335,20 +337,21 @@ class Decoder {
     for (float* f : {&n.position.x, &n.position.y, &n.position.z, &n.size.x, &n.size.y, &n.pivot.x, &n.pivot.y,
                      &n.scaleX, &n.scaleY, &n.alpha, &n.rotation})
       *f = in_.Get<float>();
-    Test(n.shownIfVar, n.shownIfValue);
-    Test(n.shownWhileVar, n.shownWhileValue);
+    Test(x.shownIfVar, x.shownIfValue);
+    Test(x.shownWhileVar, x.shownWhileValue);
     Drawable& d = n.drawable;
     d.shape = Enum(Shape::Image);
-    for (Color* c : {&d.fill, &d.stroke, &d.textColor}) *c = in_.Get<Color>();
-    for (float* f : {&d.strokeWidth, &d.radius, &d.fontSize}) *f = in_.Get<float>();
-    d.align = Enum(HAlign::Right);
-    d.valign = Enum(VAlign::Bottom);
-    d.wrap = in_.Get<std::uint8_t>() != 0;
-    d.bold = in_.Get<std::uint8_t>() != 0;
-    d.text = in_.Str();
-    d.image = in_.Str();
-    d.points.resize(in_.Count(sizeof(Vec2)));
-    for (Vec2& p : d.points) p = in_.Get<Vec2>();
+    for (Color* c : {&d.fill, &d.stroke, &x.textColor}) *c = in_.Get<Color>();
+    for (float* f : {&d.strokeWidth, &d.radius, &x.fontSize}) *f = in_.Get<float>();
+    x.align = Enum(HAlign::Right);
+    x.valign = Enum(VAlign::Bottom);
+    x.wrap = in_.Get<std::uint8_t>() != 0;
+    x.bold = in_.Get<std::uint8_t>() != 0;
+    x.text = in_.Str();
+    x.image = in_.Str();
+    x.points.resize(in_.Count(sizeof(Vec2)));
+    for (Vec2& p : x.points) p = in_.Get<Vec2>();
+    if (!(x == NodeExtra{})) n.extra.Edit() = std::move(x);
     if (in_.Get<std::uint8_t>()) {
       auto a = std::make_unique<Animation>();
       a->length = in_.Get<float>();

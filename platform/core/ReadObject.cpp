@@ -125,7 +125,7 @@ const SceneReader::NodeKey SceneReader::kNodeKeys[] = {
        if (auto b = r.Bool(v, file)) n.reveal = *b;
      }},
     {"label", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
-       if (auto s = r.Scalar<std::string>(v, file, "a label")) n.label = std::move(*s);
+       if (auto s = r.Scalar<std::string>(v, file, "a label")) n.extra.Edit().label = std::move(*s);
      }},
     {"shown_if", [](SceneReader& r, const Value& v, Node& n, NodeKeys&, const std::string& file) {
        if (auto t = r.Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\""))
@@ -175,7 +175,7 @@ bool SceneReader::FinishNode(const Value& y, Node& n, const NodeKeys& keys, cons
   if (n.menu && !keys.tap) Error({file, Line(y)}, "'menu' marks a control; '" + n.name + "' has no 'tap'");
   // The reveal is the engine's own answer: such a control needs no actions.
   if (n.reveal) n.isControl = true;
-  if (!n.label.empty() && !n.isControl) Error({file, Line(y)}, "'label' names a control; '" + n.name + "' has no 'tap'");
+  if (!n.extra->label.empty() && !n.isControl) Error({file, Line(y)}, "'label' names a control; '" + n.name + "' has no 'tap'");
   // After every key: the two tests exclude each other in either order.
   if (keys.whileAt) ParseShownWhile(*keys.whileAt, n, file);
   if ((n.isControl || n.cover || n.mask) && !n.hasSize)
@@ -189,12 +189,12 @@ bool SceneReader::FinishNode(const Value& y, Node& n, const NodeKeys& keys, cons
 void SceneReader::ParseShownWhile(const Value& v, Node& n, const std::string& file) {
   const Where at{file, v.line};
   std::string error;
-  if (n.shownIfVar) {
+  if (n.extra->shownIfVar) {
     Error(at, "'" + n.name + "' has both shown_if and shown_while; give it one");
   } else if (auto t = Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\"")) {
     if (auto test = ReadCounterTest(*t, "shown_while", &error)) {
-      n.shownWhileVar = test->var;
-      n.shownWhileValue = test->value;
+      n.extra.Edit().shownWhileVar = test->var;
+      n.extra.Edit().shownWhileValue = test->value;
     } else {
       Error(at, error);
     }
@@ -215,8 +215,8 @@ void SceneReader::ParseCover(const Value& v, Node& n, const std::string& file) {
 void SceneReader::ParseShownIf(const std::string& text, Node& n, const Where& at) {
   std::string error;
   if (auto test = ReadCounterTest(text, "shown_if", &error)) {
-    n.shownIfVar = test->var;
-    n.shownIfValue = test->value;
+    n.extra.Edit().shownIfVar = test->var;
+    n.extra.Edit().shownIfValue = test->value;
   } else {
     Error(at, error);
   }
@@ -231,6 +231,8 @@ void SceneReader::ParseDraw(const Value& d, Node& n, const std::string& file) {
       {"rect", Shape::Rect}, {"ellipse", Shape::Ellipse}, {"polygon", Shape::Polygon},
       {"line", Shape::Line}, {"text", Shape::Text},       {"image", Shape::Image}};
   Drawable& dr = n.drawable;
+  // Made only for an object that has any of it.
+  auto x = [&n]() -> NodeExtra& { return n.extra.Edit(); };
   std::string shape;
   ForKeys(d, file, [&](std::string_view key, const Value& k, const Value& v) {
     if (key == "shape"sv) {
@@ -240,41 +242,41 @@ void SceneReader::ParseDraw(const Value& d, Node& n, const std::string& file) {
     } else if (key == "stroke"sv) {
       if (auto c = ParseColor(v, file)) dr.stroke = *c;
     } else if (key == "color"sv) {
-      if (auto c = ParseColor(v, file)) dr.textColor = *c;
+      if (auto c = ParseColor(v, file)) x().textColor = *c;
     } else if (key == "width"sv) {
       if (auto f = Number(v, file, "a line width", 0, 1000)) dr.strokeWidth = *f;
     } else if (key == "radius"sv) {
       if (auto f = Number(v, file, "a corner radius", 0, kFar)) dr.radius = *f;
     } else if (key == "font"sv) {
-      if (auto f = Number(v, file, "a font size", 1, 1000)) dr.fontSize = *f;
+      if (auto f = Number(v, file, "a font size", 1, 1000)) x().fontSize = *f;
     } else if (key == "text"sv) {
-      if (auto s = Scalar<std::string>(v, file, "a text")) dr.text = *s;
+      if (auto s = Scalar<std::string>(v, file, "a text")) x().text = *s;
     } else if (key == "wrap"sv) {
-      if (auto b = Bool(v, file)) dr.wrap = *b;
+      if (auto b = Bool(v, file)) x().wrap = *b;
     } else if (key == "bold"sv) {
-      if (auto b = Bool(v, file)) dr.bold = *b;
+      if (auto b = Bool(v, file)) x().bold = *b;
     } else if (key == "image"sv) {
       if (auto s = Scalar<std::string>(v, file, "an image path")) {
-        dr.image = *s;
+        x().image = *s;
         d_->images.push_back({*s, {file, Line(v)}});
       }
     } else if (key == "align"sv) {
       auto s = Scalar<std::string>(v, file, "left, center or right");
-      if (s && *s == "left") dr.align = HAlign::Left;
-      else if (s && *s == "center") dr.align = HAlign::Center;
-      else if (s && *s == "right") dr.align = HAlign::Right;
+      if (s && *s == "left") x().align = HAlign::Left;
+      else if (s && *s == "center") x().align = HAlign::Center;
+      else if (s && *s == "right") x().align = HAlign::Right;
       else if (s) Error({file, Line(v)}, "align is left, center or right, got '" + *s + "'");
     } else if (key == "valign"sv) {
       auto s = Scalar<std::string>(v, file, "top, middle or bottom");
-      if (s && *s == "top") dr.valign = VAlign::Top;
-      else if (s && *s == "middle") dr.valign = VAlign::Middle;
-      else if (s && *s == "bottom") dr.valign = VAlign::Bottom;
+      if (s && *s == "top") x().valign = VAlign::Top;
+      else if (s && *s == "middle") x().valign = VAlign::Middle;
+      else if (s && *s == "bottom") x().valign = VAlign::Bottom;
       else if (s) Error({file, Line(v)}, "valign is top, middle or bottom, got '" + *s + "'");
     } else if (key == "points"sv) {
       if (!v.IsList()) Error({file, Line(v)}, "points must be a list of [x, y]");
       else
         for (auto& p : v.items)
-          if (auto xy = Numbers(p, file, 2, 2, "a point [x, y]")) dr.points.push_back({(*xy)[0], (*xy)[1]});
+          if (auto xy = Numbers(p, file, 2, 2, "a point [x, y]")) x().points.push_back({(*xy)[0], (*xy)[1]});
     } else {
       Error({file, Line(k)}, "unknown drawing key '" + std::string(key) + "'");
     }
@@ -286,9 +288,9 @@ void SceneReader::ParseDraw(const Value& d, Node& n, const std::string& file) {
   }
   dr.shape = *found;
   bool needsPoints = dr.shape == Shape::Polygon || dr.shape == Shape::Line;
-  if (needsPoints && dr.points.size() < 2) Error({file, Line(d)}, "a polygon or line needs at least two points");
+  if (needsPoints && n.extra->points.size() < 2) Error({file, Line(d)}, "a polygon or line needs at least two points");
   if (!needsPoints && !n.hasSize) Error({file, Line(d)}, "a " + shape + " fills the object's rectangle and needs a 'size'");
-  if (dr.shape == Shape::Image && dr.image.empty()) Error({file, Line(d)}, "an image needs 'image: PATH'");
+  if (dr.shape == Shape::Image && n.extra->image.empty()) Error({file, Line(d)}, "an image needs 'image: PATH'");
 }
 
 // `owner` is the object whose tap (`event` < 0) or animation event runs the actions.

@@ -46,7 +46,7 @@ Node* Scene::Reachable(std::string_view cls, std::string_view handler) const {
 }
 
 bool Node::Calls(std::string_view cls, std::string_view handler) const {
-  for (const Action& a : tap)
+  for (const Action& a : extra->tap)
     if (a.kind == Action::Kind::Call && a.target->info->name == cls && a.handler->name == handler) return true;
   return false;
 }
@@ -97,7 +97,7 @@ ControllerHost* Scene::FindHost(std::string_view cls) const {
 }
 
 ControllerHost* Scene::FindHost(std::string_view cls, const Node* on) const {
-  for (auto* h : on->controllers)
+  for (auto* h : on->extra->controllers)
     if (h->info->name == cls) return h;
   return nullptr;
 }

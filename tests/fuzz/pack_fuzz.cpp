@@ -1,4 +1,4 @@
-// Any bytes as a content pack, its checksum made good so that the reader's
+// Any bytes as a content pack, its checksums made good so that the reader's
 // own checks are what is tried: opening and reading every file never
 // crashes, and a tree read is one a reader can walk whole, within the
 // parser's limits; every scene description read back names only objects
@@ -8,13 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#define XXH_INLINE_ALL
-#include <xxhash.h>
 
 #include "Scripts/Controllers.h"
 #include "platform/core/ClassRegistry.h"
@@ -84,12 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto bytes = std::make_shared<std::string>(reinterpret_cast<const char*>(data), size);
-  constexpr std::size_t kHeader = 56, kSumAt = 48;
-  if (bytes->size() >= kHeader) {
-    const std::uint64_t sum = XXH3_64bits(bytes->data() + kHeader, bytes->size() - kHeader);
-    std::memcpy(bytes->data() + kSumAt, &sum, sizeof sum);
-  }
+  auto bytes = std::make_shared<std::string>(
+      engine::SealContentPack(std::string(reinterpret_cast<const char*>(data), size)));
   std::string why;
   auto pack = engine::ContentPack::Open(*bytes, bytes, why);
   if (!pack) return 0;
@@ -102,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   // The files a description names are taken as they are: what is tried is its bytes.
   for (std::uint32_t i = 0; i < pack->scenes(); ++i) {
-    auto d = engine::DecodeScene(pack->SceneAt(i), "fuzz/scene.yaml", nullptr, why, nullptr, false, pack);
+    const std::optional<std::string_view> scene = pack->SceneAt(i, why);
+    Check(scene.has_value());  // sealed: none is damaged
+    auto d = engine::DecodeScene(*scene, "fuzz/scene.yaml", nullptr, why, nullptr, false, pack);
     if (!d) continue;
     CheckScene(*d, *d->root, true);
     // The first instance takes the objects, noted for it; the next is made from them read again.

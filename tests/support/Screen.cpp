@@ -53,10 +53,11 @@ std::uint64_t ScreenFingerprint(const engine::Scene& scene) {
     for (float v : {r.left, r.bottom, r.right, r.top, n.worldAlpha}) f.Num(v);
     f.Color(d.fill);
     f.Color(d.stroke);
-    f.Color(d.textColor);
-    f.Text(d.text);
-    f.Text(d.image);
-    if (!d.points.empty()) {
+    const engine::NodeExtra& x = *n.extra;
+    f.Color(x.textColor);
+    f.Text(x.text);
+    f.Text(x.image);
+    if (!x.points.empty()) {
       const engine::Vec2 at = scene.WorldPosition(n);
       f.Num(at.x);
       f.Num(at.y);
