@@ -182,7 +182,6 @@ std::string WriteContentPack(const std::vector<PackedFile>& files, const std::ve
       for (const std::string& inc : *f.tree->includes)
         includes.push_back({w.Text(inc), static_cast<std::uint32_t>(inc.size())});
     e.includeCount = static_cast<std::uint32_t>(includes.size() - e.include);
-    e.valuesHash = Hash({reinterpret_cast<const char*>(w.records.data() + e.first), std::size_t{e.count} * sizeof(Record)});
     entries.push_back(e);
   }
   std::stable_sort(entries.begin(), entries.end(),
@@ -194,7 +193,7 @@ std::string WriteContentPack(const std::vector<PackedFile>& files, const std::ve
     if (std::any_of(sceneEntries.begin(), sceneEntries.end(),
                     [&](const SceneEntry& e) { return e.hash == s.file.hash && e.size == s.file.size; }))
       continue;
-    sceneEntries.push_back({s.file.hash, s.file.size, sceneBytes.size(), s.bytes.size(), Hash(s.bytes)});
+    sceneEntries.push_back({s.file.hash, s.file.size, sceneBytes.size(), s.bytes.size(), 0});
     sceneBytes += s.bytes;
   }
   std::stable_sort(sceneEntries.begin(), sceneEntries.end(),
@@ -218,9 +217,7 @@ std::string WriteContentPack(const std::vector<PackedFile>& files, const std::ve
   h.sceneBytes = sceneBytes.size();
   std::string out(reinterpret_cast<const char*>(&h), sizeof h);
   out += body;
-  h.tablesHash = Parts::Of(out, h)->TablesHash(out);
-  std::memcpy(out.data(), &h, sizeof h);
-  return out;
+  return SealContentPack(std::move(out));
 }
 
 std::string SealContentPack(std::string bytes) {

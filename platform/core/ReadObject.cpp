@@ -193,8 +193,9 @@ void SceneReader::ParseShownWhile(const Value& v, Node& n, const std::string& fi
     Error(at, "'" + n.name + "' has both shown_if and shown_while; give it one");
   } else if (auto t = Scalar<std::string>(v, file, "a test \"CLASS.COUNTER == N\"")) {
     if (auto test = ReadCounterTest(*t, "shown_while", &error)) {
-      n.extra.Edit().shownWhileVar = test->var;
-      n.extra.Edit().shownWhileValue = test->value;
+      NodeExtra& x = n.extra.Edit();
+      x.shownWhileVar = test->var;
+      x.shownWhileValue = test->value;
     } else {
       Error(at, error);
     }
@@ -215,8 +216,9 @@ void SceneReader::ParseCover(const Value& v, Node& n, const std::string& file) {
 void SceneReader::ParseShownIf(const std::string& text, Node& n, const Where& at) {
   std::string error;
   if (auto test = ReadCounterTest(text, "shown_if", &error)) {
-    n.extra.Edit().shownIfVar = test->var;
-    n.extra.Edit().shownIfValue = test->value;
+    NodeExtra& x = n.extra.Edit();
+    x.shownIfVar = test->var;
+    x.shownIfValue = test->value;
   } else {
     Error(at, error);
   }
